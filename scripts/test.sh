@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then builds and runs the whole test suite twice:
+# a Release build with warnings as errors, and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+# Open MPI's own allocations are not ours to report; memory errors still are.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export OMPI_MCA_rmaps_base_oversubscribe=1
+
+for kind in release asan; do
+  echo "== $kind build"
+  scripts/build.sh "$kind"
+  echo "== $kind tests"
+  ctest --test-dir "build/$kind" --output-on-failure -j "$(nproc)"
+done
