@@ -224,15 +224,11 @@ int MRQ_Str_detect_string_double(const char *s) {
     switch (state) {
       case kStart:
         if (is_blank(c)) break;
-        if (c == '+' || c == '-')
+        if (c == '+' || c == '-') {
           state = kPrefixed;
-        else if (c == '.')
-          state = kPoint;
-        else if (digit)
-          state = kInteger;
-        else
-          return kString;
-        break;
+          break;
+        }
+        [[fallthrough]];  // otherwise the start reads on as after a sign
       case kPrefixed:
         if (c == '.')
           state = kPoint;
