@@ -8,43 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../tests/regression/standardised_genes.h"
 #include "regression/lasso.h"
 
 namespace {
-
-// Gene rows of the file ("$" lines skipped; name, then the values), each centred and
-// divided by its population standard deviation.
-std::vector<std::vector<double>> read_standardised_genes(const char *path) {
-  std::ifstream in(path);
-  std::vector<std::vector<double>> genes;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '$') continue;
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    double mean = 0.0;
-    for (double v : row) mean += v;
-    mean /= row.size();
-    double ss = 0.0;
-    for (double &v : row) {
-      v -= mean;
-      ss += v * v;
-    }
-    const double sd = std::sqrt(ss / row.size());
-    for (double &v : row) v /= sd;
-    genes.push_back(std::move(row));
-  }
-  return genes;
-}
 
 struct Regression {
   std::vector<double> X, xx, y, Xty;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "standardised_genes.h"
 
 namespace {
 
@@ -69,33 +69,6 @@ Problem random_problem(int n, int p, unsigned seed) {
     for (int i = 0; i < n; ++i) pr.y[i] += (j % 2 ? -0.5 : 0.8) * pr.column(j)[i];
   pr.finish();
   return pr;
-}
-
-// Genes as rows of samples, each row centred and divided by its population sd.
-std::vector<std::vector<double>> read_standardised_genes(const std::string &path) {
-  std::ifstream in(path);
-  std::vector<std::vector<double>> genes;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '$') continue;
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    double mean = 0.0;
-    for (double v : row) mean += v;
-    mean /= row.size();
-    double ss = 0.0;
-    for (double &v : row) {
-      v -= mean;
-      ss += v * v;
-    }
-    const double sd = std::sqrt(ss / row.size());
-    for (double &v : row) v /= sd;
-    genes.push_back(row);
-  }
-  return genes;
 }
 
 // One gene of the example data regressed on all the others.
