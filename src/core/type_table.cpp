@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,14 +18,17 @@
 namespace {
 
 // Prints the line and ends the process through abort(), for the dispatch failures
-// whose end is an abort rather than exit code 1.
+// whose end is an abort rather than exit code 1. The line is flushed first so that
+// it is not lost with a buffered log file.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fatal_abort(const char *fmt, ...) {
-  FILE *out = MOVRA_ERR ? MOVRA_ERR : stderr;
+  char *line = nullptr;
   va_list args;
   va_start(args, fmt);
-  vfprintf(out, fmt, args);
+  const int ok = vasprintf(&line, fmt, args);
   va_end(args);
-  fflush(out);
+  FILE *log = MOVRA_ERR ? MOVRA_ERR : stderr;
+  if (ok >= 0) fputs(line, log);
+  fflush(log);
   abort();
 }
 

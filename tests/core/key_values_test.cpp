@@ -10,8 +10,13 @@
 #include "core/pointer_array.h"
 #include "core/strings.h"
 #include "core/type_table.h"
+#include "print_capture.h"
 
 namespace {
+
+std::string text_of(const MRQ_KeyValues *kv) {
+  return printed([&](FILE *fp) { MRQ_KeyValues_print(kv, fp); });
+}
 
 // Structure of a list: [key]=text, [key]=<marker> for the shared marker, and
 // [key]={...} for a nested list, joined by spaces.
@@ -32,17 +37,6 @@ std::string describe(const MRQ_KeyValues *kv) {
         out += "<type " + std::to_string(MRQ_KeyValues_get_type(kv, i)) + '>';
     }
   }
-  return out;
-}
-
-std::string printed(const MRQ_KeyValues *kv) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *fp = open_memstream(&text, &len);
-  MRQ_KeyValues_print(kv, fp);
-  fclose(fp);
-  std::string out(text, len);
-  free(text);
   return out;
 }
 
@@ -73,7 +67,7 @@ TEST(KeyValuesParse, TextFormToEntries) {
     SCOPED_TRACE(c.text);
     MRQ_KeyValues *kv = MRQ_KeyValues_parse(c.text);
     EXPECT_EQ(describe(kv), c.entries);
-    EXPECT_EQ(printed(kv), c.print);
+    EXPECT_EQ(text_of(kv), c.print);
     MRQ_KeyValues_delete(kv);
   }
 }
@@ -145,11 +139,11 @@ TEST(KeyValuesWrite, SettersReplaceTheFirstEntry) {
   MRQ_KeyValues_add_string(kv, "copy", "c");
   MRQ_KeyValues_put_as_string(kv, "num", MRQ_TYPE_DOUBLE, "2.5");
   MRQ_KeyValues_put_DoubleArray(kv, "arr", MRQ_DoubleArray_new_str("1:2"));
-  EXPECT_EQ(printed(kv), "s=4,x=y,new=0.250000,w=u,copy=c,num=2.500000,arr=1.000000:2.000000");
+  EXPECT_EQ(text_of(kv), "s=4,x=y,new=0.250000,w=u,copy=c,num=2.500000,arr=1.000000:2.000000");
   MRQ_KeyValues_clear(kv);
   EXPECT_EQ(MRQ_KeyValues_size(kv), 0u);
   MRQ_KeyValues_add_string(kv, "again", "1");
-  EXPECT_EQ(printed(kv), "again=1");
+  EXPECT_EQ(text_of(kv), "again=1");
   MRQ_KeyValues_delete(kv);
 }
 
@@ -178,12 +172,12 @@ TEST(KeyValuesCopy, ClonesAndMergesAreDeep) {
   EXPECT_NE(MRQ_KeyValues_get_value(copy, 0), MRQ_KeyValues_DEFAULT_VALUE);
   EXPECT_STREQ(static_cast<char *>(MRQ_KeyValues_get_value(copy, 0)), "on");
   MRQ_KeyValues_delete(src);
-  EXPECT_EQ(printed(copy), "a=on,b={c=1},i=2");
+  EXPECT_EQ(text_of(copy), "a=on,b={c=1},i=2");
   EXPECT_EQ(MRQ_KeyValues_clone(nullptr), nullptr);
 
   // Onto itself: only the entries present at the start are appended.
   MRQ_KeyValues_add_KeyValues(copy, copy);
-  EXPECT_EQ(printed(copy), "a=on,b={c=1},i=2,a=on,b={c=1},i=2");
+  EXPECT_EQ(text_of(copy), "a=on,b={c=1},i=2,a=on,b={c=1},i=2");
   MRQ_KeyValues_delete(copy);
 
   MRQ_KeyValues *pair = MRQ_KeyValues_parse("a=1,a=2");

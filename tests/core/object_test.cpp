@@ -11,18 +11,12 @@
 #include "core/pointer_array.h"
 #include "core/strings.h"
 #include "core/type_table.h"
+#include "print_capture.h"
 
 namespace {
 
-std::string printed(const MRQ_Object *o) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *fp = open_memstream(&text, &len);
-  MRQ_Object_fprint(o, fp);
-  fclose(fp);
-  std::string out(text, len);
-  free(text);
-  return out;
+std::string text_of(const MRQ_Object *o) {
+  return printed([&](FILE *fp) { MRQ_Object_fprint(o, fp); });
 }
 
 TEST(Object, ConstructorsBoxTypedValues) {
@@ -35,10 +29,10 @@ TEST(Object, ConstructorsBoxTypedValues) {
   MRQ_Object *d = MRQ_Object_new_double(0.5);
   MRQ_Object *s = MRQ_Object_new_string("abc");
   MRQ_Object *b = MRQ_Object_new_by_string("12", MRQ_TYPE_DOUBLE);
-  EXPECT_EQ(printed(i), "7");
-  EXPECT_EQ(printed(d), "0.500000");
-  EXPECT_EQ(printed(s), "abc");
-  EXPECT_EQ(printed(b), "12.000000");
+  EXPECT_EQ(text_of(i), "7");
+  EXPECT_EQ(text_of(d), "0.500000");
+  EXPECT_EQ(text_of(s), "abc");
+  EXPECT_EQ(text_of(b), "12.000000");
   EXPECT_STREQ(MRQ_Object_type_name(s), "string");
   EXPECT_EQ(MRQ_Object_get(i, MRQ_TYPE_STRING), nullptr);
   EXPECT_EQ(MRQ_Object_get(i, MRQ_TYPE_INT), MRQ_Object_pointer(i));
@@ -64,21 +58,21 @@ TEST(Object, CloneSurvivesTheOriginal) {
   MRQ_Object *copy = MRQ_Object_clone(s);
   EXPECT_NE(MRQ_Object_ptr(copy), MRQ_Object_ptr(s));
   MRQ_Object_delete(s);
-  EXPECT_EQ(printed(copy), "abc");
+  EXPECT_EQ(text_of(copy), "abc");
   MRQ_Object_delete(copy);
 }
 
 TEST(Object, SetReleasesSetRetHandsBack) {
   MRQ_Object *o = MRQ_Object_new_string("old");
   MRQ_Object_set(o, MRQ_Str_copy("new"), MRQ_TYPE_STRING);  // "old" freed (ASan checks)
-  EXPECT_EQ(printed(o), "new");
+  EXPECT_EQ(text_of(o), "new");
   void *before = MRQ_Object_ptr(o);
   int *seven = static_cast<int *>(malloc(sizeof(int)));
   *seven = 7;
   EXPECT_EQ(MRQ_Object_set_ret(o, seven, MRQ_TYPE_INT), before);
   EXPECT_STREQ(static_cast<char *>(before), "new");  // not freed
   free(before);
-  EXPECT_EQ(printed(o), "7");
+  EXPECT_EQ(text_of(o), "7");
   MRQ_Object_release(o);
   EXPECT_EQ(MRQ_Object_ptr(o), nullptr);
   EXPECT_EQ(MRQ_Object_type(o), MRQ_TYPE_NULL);

@@ -12,18 +12,12 @@
 #include "core/numeric_arrays.h"
 #include "core/object.h"
 #include "core/pointer_array.h"
+#include "print_capture.h"
 
 namespace {
 
 std::string printed_value(const void *value, int id) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *fp = open_memstream(&text, &len);
-  MRQ_Type_fprint_value(value, id, fp);
-  fclose(fp);
-  std::string out(text, len);
-  free(text);
-  return out;
+  return printed([&](FILE *fp) { MRQ_Type_fprint_value(value, id, fp); });
 }
 
 TEST(TypeTable, NamesOfEveryNamedRow) {
