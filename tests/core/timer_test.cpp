@@ -67,16 +67,20 @@ TEST(Timer, WallClockIntervalsAccumulate) {
   EXPECT_DOUBLE_EQ(MRQ_Timer_get_avg_lap(t.get()), t->elapsed / 2);
 }
 
-TEST(Timer, ProcessorClockCountsCpuTimeNotSleep) {
+TEST(Timer, ProcessorClockCountsProcessCpuTime) {
   TimerPtr t(MRQ_Timer_new());
   MRQ_Timer_start_type(t.get(), 1);
-  MRQ_Timer_clear_start(t.get());
   EXPECT_EQ(MRQ_Timer_get_type(t.get()), 1);
+  double cpu_before = process_cpu_seconds();
+  MRQ_Timer_clear_start(t.get());
   burn_cpu(0.05);
-  sleep_seconds(0.3);
+  sleep_seconds(0.1);
   MRQ_Timer_stop(t.get());
+  double cpu_used = process_cpu_seconds() - cpu_before;
+  // Library threads of the process may add CPU time of their own; the kernel's
+  // count over the same stretch bounds the reading from above.
   EXPECT_GE(t->elapsed, 0.04);
-  EXPECT_LT(t->elapsed, 0.25);
+  EXPECT_LE(t->elapsed, cpu_used + 0.01);
 }
 
 TEST(Timer, StoppingTwiceCountsTwoLapsButOneInterval) {
