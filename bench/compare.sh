@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Side-by-side performance run on this machine, written to bench/results.md:
+#   1. the semlasso lasso paths through our solver and through glmnet (ms per path);
+#   2. the whole "semlasso" run against a glmnet loop and huge's neighbourhood selection;
+#   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks;
+# and the precision and recall of the semlasso edges on a synthetic network.
+#   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
+# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${RUNS:-3}
+PATH_REPEATS=${PATH_REPEATS:-10}
+THREADS_LIST=(1 2 4 8 12 14)
+RANKS_LIST=(2 3 4 5)
+RANK_THREADS=3
+work=build/bench-work
+results=bench/results.md
+example=examples/all-200x128.edf
+synthetic=$work/synthetic-2000x200.edf
+synthetic_edges=$work/synthetic-2000x200.edges.tsv
+python=/usr/bin/python3
+mkdir -p "$work"
+
+# Packages for the comparison only (CI does not need them).
+install_bench_packages() {
+  local missing=() p
+  for p in r-base-core r-cran-glmnet r-cran-huge python3-numpy; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  local sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  scripts/build.sh release >/dev/null
+  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON -DMOVRA_TESTS=OFF >/dev/null
+  cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
+}
+
+mpirun_flags=(--oversubscribe --bind-to none)
+[[ $(id -u) -ne 0 ]] || mpirun_flags+=(--allow-run-as-root)
+
+# Arithmetic and formatting.
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# Value after KEY in a "key value" text.
+field() { awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) { print $(i + 1); exit } }' "$1"; }
+verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= t : v >= t; print ok ? "met" : "NOT met" }'; }
+
+# Best wall-clock seconds of RUNS runs of a command; prints "failed" when it fails (its
+# standard error is kept in $work/failed.err).
+best_wall() {
+  local best="" t0 t1 s r
+  for ((r = 0; r < RUNS; ++r)); do
+    t0=$(date +%s.%N)
+    if ! "$@" >"$work/last.out" 2>"$work/last.err"; then
+      cp "$work/last.err" "$work/failed.err"
+      echo failed
+      return
+    fi
+    t1=$(date +%s.%N)
+    s=$(calc "%.3f" "$t1 - $t0")
+    if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$s; fi
+  done
+  echo "$best"
+}
+
+run_r() { OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 Rscript bench/reference.R "$@"; }
+
+out() { printf '%s\n' "$*" | tee -a "$results.new"; }
+
+paths_section() {
+  out "## 1. Lasso paths, one core (ms per path; each gene on all others, 100 penalties, dfmax n/2)"
+  out ""
+  out "| data | paths | ours ms/path | glmnet ms/path | ours/glmnet | target | | same selected model | max coef. diff |"
+  out "|---|---|---|---|---|---|---|---|---|"
+  local name file repeats target ours mine r_out ratio
+  for name in example synthetic; do
+    if [[ $name == example ]]; then file=$example repeats=$PATH_REPEATS r_repeats=3 target=0.1
+    else file=$synthetic repeats=1 r_repeats=1 target=0.2; fi
+    mine=$work/paths-$name.bin
+    ours=$(OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$file" "$repeats" "$mine")
+    r_out=$work/paths-$name.r.txt
+    run_r paths "$file" "$r_repeats" "$mine" >"$r_out"
+    local ms_ours ms_glmnet
+    ms_ours=$(echo "$ours" | awk '{ for (i = 1; i < NF; ++i) if ($i == "ms_best") print $(i + 1) }')
+    ms_glmnet=$(field "$r_out" glmnet_ms_best)
+    ratio=$(calc "%.3f" "$ms_ours / $ms_glmnet")
+    out "| $(basename "$file") | $(echo "$ours" | awk '{ print $2 }') | $ms_ours | $ms_glmnet | $ratio |" \
+      "<= $target | $(verdict "$ratio" "<=" "$target") | $(awk '$1 == "same_selected_support" { print $2 " of " $4 }' "$r_out") |" \
+      "$(calc "%.2g" "$(field "$r_out" max_coef_diff_same_support)") |"
+  done
+  out ""
+  out "Best of $PATH_REPEATS (example) or 1 (synthetic) runs for ours, of 3 or 1 for glmnet 4.1"
+  out "(covariance updates, standardize=FALSE, intercept=FALSE, lambda/n, pmax n/2, default thresh)."
+  out "\"Same selected model\": targets whose AICc-selected glmnet step has exactly our support;"
+  out "the coefficient difference is over those targets (our solver stops at tol 1e-05)."
+  out ""
+}
+
+# semlasso run of our binary, one process; prints the wall seconds.
+semlasso_run() {
+  local threads=$1 file=$2 prefix=$3
+  OMP_NUM_THREADS=$threads best_wall build/release/movral1 "$file" -m semlasso --out-list "$prefix"
+}
+
+semlasso_section() {
+  out "## 2. Whole \"semlasso\" run (seconds, wall clock, best of $RUNS; R on one core)"
+  out ""
+  out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 | ours1/glmnet | 1t/14t |"
+  out "|---|---|---|---|---|---|---|---|---|"
+  local name file t1 t14 glmnet huge
+  for name in example synthetic; do
+    [[ $name == example ]] && file=$example || file=$synthetic
+    t1=$(semlasso_run 1 "$file" "$work/sem-$name-1t")
+    t14=$(semlasso_run 14 "$file" "$work/sem-$name")
+    glmnet=$(field <(run_r semlasso "$file") glmnet_loop_s)
+    huge=$(field <(run_r huge "$file") huge_mb_s)
+    if [[ $t1 == failed || $t14 == failed ]]; then
+      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - |"
+      semlasso_failure=$(head -1 "$work/failed.err")
+      continue
+    fi
+    out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | $(calc "%.1f" "$glmnet / $t14") |" \
+      "$(calc "%.1f" "$huge / $t14") | $(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
+    [[ $name == example ]] && sem_ex_ratio=$(calc "%.1f" "$glmnet / $t14") sem_ex_1t=$(calc "%.3f" "$t1 / $glmnet") \
+      sem_ex_speedup=$(calc "%.1f" "$t1 / $t14")
+    [[ $name == synthetic ]] && sem_syn_ratio=$(calc "%.1f" "$glmnet / $t14")
+  done
+  out ""
+  if [[ -n ${semlasso_failure:-} ]]; then
+    out "Our semlasso run failed: $semlasso_failure"
+  else
+    out "Targets: 14 threads >= 50x the glmnet loop: example ${sem_ex_ratio}x $(verdict "$sem_ex_ratio" ">=" 50)," \
+      "synthetic ${sem_syn_ratio}x $(verdict "$sem_syn_ratio" ">=" 50); one thread <= 1/10 of the glmnet loop on the" \
+      "example: $sem_ex_1t $(verdict "$sem_ex_1t" "<=" 0.1); 14 threads >= 8x one thread: ${sem_ex_speedup}x" \
+      "$(verdict "$sem_ex_speedup" ">=" 8)."
+  fi
+  out "Ours: the whole process (reading, standardising, all regressions, list files). R: from"
+  out "after loading the packages (reading, standardising, all paths; the glmnet loop also selects"
+  out "by AICc). huge: method \"mb\", nlambda 100, lambda.min.ratio 0.1, its own scaling."
+  out ""
+}
+
+recovery_section() {
+  out "## Edge recovery on the synthetic network (no target)"
+  out ""
+  local lists=("$work"/sem-synthetic.[0-9]*) source
+  if [[ -e ${lists[0]} && -z ${semlasso_failure:-} ]]; then
+    source="semlasso list file of the 14-thread run"
+    "$python" bench/edge_recovery.py "$synthetic_edges" --lists "${lists[@]}" >"$work/recovery.txt"
+  else
+    source="selected coefficients of the path benchmark (semlasso run not available)"
+    "$python" bench/edge_recovery.py "$synthetic_edges" --coefficients "$work/paths-synthetic.bin" 2000 \
+      >"$work/recovery.txt"
+  fi
+  out "Source: $source; $(awk 'NR == 1 { print $5 }' "$work/recovery.txt") true edges."
+  out ""
+  out "| rule | precision | recall | estimated edges |"
+  out "|---|---|---|---|"
+  while read -r rule precision recall found _; do out "| $rule | $precision | $recall | $found |"; done <"$work/recovery.txt"
+  out ""
+  out "OR: an edge when either gene enters the other's regression; AND: when both do."
+  out ""
+}
+
+# vkplasso on the example data, a few targets and modulators, default bandwidths.
+vkp_args() {
+  echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp"
+}
+
+vkplasso_section() {
+  grep -v '^\$' "$example" | cut -f1 | sed -n '1,4p' >"$work/vkp-targets.txt"
+  grep -v '^\$' "$example" | cut -f1 | sed -n '11,13p' >"$work/vkp-modulators.txt"
+  out "## 3. \"vkplasso\" parallel efficiency (example data, 4 targets x 3 modulators, default bandwidths)"
+  out ""
+  out "| run | computing threads | seconds | speedup | efficiency |"
+  out "|---|---|---|---|---|"
+  local t base="" threads np t12="" t_np5=""
+  for threads in "${THREADS_LIST[@]}"; do
+    # shellcheck disable=SC2046
+    t=$(OMP_NUM_THREADS=$threads best_wall build/release/movral1 $(vkp_args))
+    if [[ $t == failed ]]; then
+      out "| 1 process | $threads | failed | | |"
+      vkp_failure=$(head -1 "$work/failed.err")
+      break
+    fi
+    [[ -n $base ]] || base=$t
+    [[ $threads != 12 ]] || t12=$t
+    [[ $threads != 14 ]] || eff14=$(calc "%.2f" "$base / $t / 14")
+    out "| 1 process | $threads | $t | $(calc "%.2f" "$base / $t") | $(calc "%.2f" "$base / $t / $threads") |"
+  done
+  if [[ -z ${vkp_failure:-} ]]; then
+    for np in "${RANKS_LIST[@]}"; do
+      threads=$(((np - 1) * RANK_THREADS))
+      # shellcheck disable=SC2046
+      t=$(best_wall mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS=$RANK_THREADS build/release/movral1 $(vkp_args))
+      [[ $t != failed ]] || { out "| mpirun -np $np | $threads | failed | | |"; continue; }
+      [[ $np != 5 ]] || t_np5=$t
+      out "| mpirun -np $np x $RANK_THREADS threads | $threads | $t | $(calc "%.2f" "$base / $t") |" \
+        "$(calc "%.2f" "$base / $t / $threads") |"
+    done
+  fi
+  out ""
+  if [[ -n ${vkp_failure:-} ]]; then
+    out "Our vkplasso run failed: $vkp_failure"
+  else
+    out "Targets: efficiency at 14 threads >= 0.85: $eff14 $(verdict "$eff14" ">=" 0.85);" \
+      "mpirun -np 5 (12 workers) >= 0.85 of the 12-thread rate: $(calc "%.2f" "$t12 / $t_np5")" \
+      "$(verdict "$(calc "%.2f" "$t12 / $t_np5")" ">=" 0.85)."
+  fi
+  out "Whole runs (both phases, input loading); rank 0 of an mpirun is the master and computes nothing."
+  out ""
+}
+
+main() {
+  install_bench_packages
+  build
+  [[ -s $synthetic ]] || "$python" bench/synthetic_network.py "$synthetic" "$synthetic_edges" --seed 1
+  rm -f "$results.new"
+  out "# movral1 performance, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  out ""
+  out "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), load average at start" \
+    "$(cut -d' ' -f1-3 /proc/loadavg); commit $(git rev-parse --short HEAD)."
+  out ""
+  paths_section
+  semlasso_section
+  recovery_section
+  vkplasso_section
+  mv "$results.new" "$results"
+  echo "written: $results"
+}
+
+main "$@"
