@@ -35,8 +35,10 @@ install_bench_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
+# The release binary and the path benchmark, built with the release flags.
 build() {
-  scripts/build.sh release >/dev/null
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release -j 8 --target movral1 >/dev/null
   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON -DMOVRA_TESTS=OFF >/dev/null
   cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
 }
