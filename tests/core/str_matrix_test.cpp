@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "print_capture.h"
+#include "text_stream.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ Rows rows_of(const MRQ_StrMatrix *t) {
       rows.back().emplace_back(MRQ_StrMatrix_get(t, r, c));
   }
   return rows;
-}
-
-FILE *stream_of(const std::string &bytes) {
-  FILE *fp = tmpfile();
-  fwrite(bytes.data(), 1, bytes.size(), fp);
-  rewind(fp);
-  return fp;
 }
 
 TEST(StrMatrix, ReadsRowsAndWritesThemBack) {
