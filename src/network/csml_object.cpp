@@ -8,9 +8,8 @@
 #include "core/log.h"
 #include "core/object.h"
 #include "core/type_table.h"
+#include "network/csml_namespaces.h"
 #include "network/xml_text.h"
-
-const char *const CSML_GRAPHICS_NS = "http://www.csml.org/csml/version3/graphics";
 
 namespace {
 

@@ -33,9 +33,6 @@ struct CSMLObject {
   int32_t CSO_type;
 };
 
-// The namespace URI of the graphics elements of a CSML document.
-extern const char *const CSML_GRAPHICS_NS;
-
 // ---- Construction and plain fields ----
 
 // Type 0, position 0 0, size 100 x 30, no colours, line width 1, depth 0,
