@@ -213,8 +213,9 @@ TEST_F(DataTest, DiscretizeIntoEqualWidthCategories) {
 TEST_F(DataTest, DiscretizeRefusesConvertedData) {
   MRQ_Data *d = make_data({"a"}, 2, {1, 2});
   d->Y = static_cast<double *>(calloc(2, sizeof(double)));
-  EXPECT_EXIT(MRQ_Data_discretize(d, 2), ExitedWithCode(1),
-              HasSubstr("ERROR: MRQ_Data_discretize(): call this before converting for the dynamic model.\n"));
+  EXPECT_EXIT(
+      MRQ_Data_discretize(d, 2), ExitedWithCode(1),
+      HasSubstr("ERROR: MRQ_Data_discretize(): call this before converting for the dynamic model.\n"));
   MRQ_Data_delete(d);
 }
 
