@@ -174,8 +174,8 @@ MRQ_Data *read_regular(FILE *fp, const MatrixSettings &s, char delim, const char
     if (L <= s.ignore + s.header_rows) continue;
     k++;
     const size_t count = count_fields(line.buf, delim);
-    if (lc >= 2 && count == 1) MRQ_fatal("ERROR: file broken at line %d.\n", L);
     if (n < 0) {
+      if (lc >= 2 && count == 1) MRQ_fatal("ERROR: file broken at line %d.\n", L);
       if (count < static_cast<size_t>(lc) + 1)
         MRQ_fatal("ERROR: %s: line %d: no value after %d label columns\n", source, L, lc);
       n = static_cast<int>(count) - lc;

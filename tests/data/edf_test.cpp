@@ -114,7 +114,7 @@ TEST_F(EdfReader, LinesSectionsAndComments) {
 
 TEST_F(EdfReader, TypeIdFilterAndKeyIds) {
   MRQ_Data *d = read(
-      "@TypeID\texp\tinfo\tEXPRESSION\t\n"
+      "@TypeID\texp\tinfo\t\tEXPRESSION\n"
       "@Time\t1\tx\t2\t3\n"
       "@PrimaryKeyGroupID\t10\t99\t20\t30\n"
       "@secondarykeygroupid\t4\t99\t5\t6\n"
@@ -124,7 +124,7 @@ TEST_F(EdfReader, TypeIdFilterAndKeyIds) {
   EXPECT_EQ(d->n, 3);
   EXPECT_EQ(values(d), (Values{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(attribute(d, "time"), (Names{"1", "2", "3"}));
-  EXPECT_EQ(attribute(d, "typeid"), (Names{"exp", "EXPRESSION", ""}));
+  EXPECT_EQ(attribute(d, "typeid"), (Names{"exp", "", "EXPRESSION"}));
   EXPECT_EQ(ints(d->primary), (std::vector<int>{10, 20, 30}));
   EXPECT_EQ(ints(d->secondary), (std::vector<int>{4, 5, 6}));
   MRQ_Data_delete(d);
