@@ -333,25 +333,7 @@ MRQ_Data *MRQ_EDF_read_file(const char *path, MRQ_KeyValues *args) {
 MRQ_Data *MRQ_EDF_read_fp(FILE *fp, MRQ_KeyValues *args) { return read_fp_from(fp, args, kStreamName); }
 
 MRQ_Data *MRQ_EDF_read_files(MRQ_StrArray *paths, MRQ_KeyValues *args) {
-  MRQ_Data *result = nullptr;
-  for (size_t i = 0; i < MRQ_StrArray_size(paths); i++) {
-    const char *path = MRQ_StrArray_get(paths, i);
-    fprintf(MOVRA_ERR, "Reading: %s\n", path);
-    fflush(MOVRA_ERR);
-    MRQ_Data *d = MRQ_EDF_read_file(path, args);
-    if (d == nullptr) {
-      fprintf(MOVRA_ERR, "WARNING: MRQ_EDF: cannot read file: %s\n", path);
-      continue;
-    }
-    if (result == nullptr) {
-      result = d;
-      continue;
-    }
-    const int added = MRQ_Data_append(result, d);
-    MRQ_Data_delete(d);
-    fprintf(MOVRA_ERR, "  Added %d new non-redundant nodes.\n", added);
-  }
-  return result;
+  return movra_data::read_and_merge(paths, args, MRQ_EDF_read_file, "MRQ_EDF");
 }
 
 void MRQ_EDF_write_fp(FILE *fp, const MRQ_Data *d) {

@@ -359,25 +359,7 @@ char *MRQ_DataMatrix_str_conv(const char *name, MRQ_StrMatrix *table, int keycol
 }
 
 MRQ_Data *MRQ_DataMatrix_read_files(MRQ_StrArray *paths, MRQ_KeyValues *args) {
-  MRQ_Data *result = nullptr;
-  for (size_t i = 0; i < MRQ_StrArray_size(paths); i++) {
-    const char *path = MRQ_StrArray_get(paths, i);
-    fprintf(MOVRA_ERR, "Reading: %s\n", path);
-    fflush(MOVRA_ERR);
-    MRQ_Data *d = MRQ_DataMatrix_read_file(path, args);
-    if (d == nullptr) {
-      fprintf(MOVRA_ERR, "WARNING: MRQ_DataMatrix: cannot read file: %s\n", path);
-      continue;
-    }
-    if (result == nullptr) {
-      result = d;
-      continue;
-    }
-    const int added = MRQ_Data_append(result, d);
-    MRQ_Data_delete(d);
-    fprintf(MOVRA_ERR, "  Added %d new non-redundant nodes.\n", added);
-  }
-  return result;
+  return movra_data::read_and_merge(paths, args, MRQ_DataMatrix_read_file, "MRQ_DataMatrix");
 }
 
 namespace {

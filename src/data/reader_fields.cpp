@@ -38,6 +38,29 @@ void fail_not_a_number(const char *source, int line, const char *field) {
   MRQ_fatal("ERROR: %s: line %d: not a number: \"%s\"\n", source, line, field);
 }
 
+MRQ_Data *read_and_merge(MRQ_StrArray *paths, MRQ_KeyValues *args,
+                         MRQ_Data *(*read_file)(const char *, MRQ_KeyValues *), const char *reader) {
+  MRQ_Data *result = nullptr;
+  for (size_t i = 0; i < MRQ_StrArray_size(paths); i++) {
+    const char *path = MRQ_StrArray_get(paths, i);
+    fprintf(MOVRA_ERR, "Reading: %s\n", path);
+    fflush(MOVRA_ERR);
+    MRQ_Data *d = read_file(path, args);
+    if (d == nullptr) {
+      fprintf(MOVRA_ERR, "WARNING: %s: cannot read file: %s\n", reader, path);
+      continue;
+    }
+    if (result == nullptr) {
+      result = d;
+      continue;
+    }
+    const int added = MRQ_Data_append(result, d);
+    MRQ_Data_delete(d);
+    fprintf(MOVRA_ERR, "  Added %d new non-redundant nodes.\n", added);
+  }
+  return result;
+}
+
 void print_read_size(int p, int n) {
   const uint64_t bytes = static_cast<uint64_t>(p < 0 ? 0 : p) * static_cast<uint64_t>(n < 0 ? 0 : n) * 8;
   fprintf(MOVRA_ERR, "  %d nodes  x  %d samples read.\n", p, n);

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/pointer_array.h"
+#include "data/data.h"
+
+struct MRQ_KeyValues;
+
 namespace movra_data {
 
 // Cuts the NUL-terminated line at every delimiter, in place (each delimiter
@@ -23,6 +28,13 @@ bool parse_value(const char *field, double *value);
 
 // Ends the process with the error for a value field that is no number.
 [[noreturn]] void fail_not_a_number(const char *source, int line, const char *field);
+
+// Reads every path with read_file, in order: the first data set read is the
+// result and each later one is merged into it (MRQ_Data_append); a path that
+// cannot be read is warned about as "WARNING: <reader>: cannot read file".
+// NULL when nothing could be read.
+MRQ_Data *read_and_merge(MRQ_StrArray *paths, MRQ_KeyValues *args,
+                         MRQ_Data *(*read_file)(const char *, MRQ_KeyValues *), const char *reader);
 
 // Writes "  %d nodes  x  %d samples read." and the memory line of p*n doubles.
 void print_read_size(int p, int n);

@@ -10,7 +10,7 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/type_table.h"
-#include "scratch_files.h"
+#include "reader_test_support.h"
 
 namespace {
 
@@ -33,8 +33,6 @@ MRQ_Data *make_data(const std::vector<std::string> &names, int n, const std::vec
 }
 
 std::vector<double> row(const MRQ_Data *d, int i) { return {d->X + i * d->n, d->X + (i + 1) * d->n}; }
-
-std::vector<int> ints(const MRQ_IntArray *a) { return {a->data, a->data + a->size}; }
 
 class DataTest : public ScratchFiles {};
 

@@ -12,22 +12,13 @@
 #include "core/key_values.h"
 #include "core/type_table.h"
 #include "data/matrix_reader.h"
-#include "scratch_files.h"
+#include "reader_test_support.h"
 
 namespace {
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
-using Names = std::vector<std::string>;
-using Values = std::vector<double>;
 
-std::vector<double> values(const MRQ_Data *d) { return {d->X, d->X + static_cast<size_t>(d->n) * d->p}; }
-std::vector<int> ints(const MRQ_IntArray *a) { return {a->data, a->data + a->size}; }
-std::vector<std::string> strings(const MRQ_StrArray *a) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < MRQ_StrArray_size(a); i++) out.emplace_back(MRQ_StrArray_get(a, i));
-  return out;
-}
 std::string meta(const MRQ_Data *d, const char *key) {
   const char *v = MRQ_KeyValues_get_string(d->meta, key);
   return v == nullptr ? "(none)" : v;
@@ -38,22 +29,10 @@ std::vector<std::string> attribute(const MRQ_Data *d, const char *key) {
   return a == nullptr ? Names{"(none)"} : strings(a);
 }
 
-class EdfReader : public ScratchFiles {
- protected:
-  MRQ_Data *read(const std::string &text, const char *args = nullptr, const std::string &name = "in.edf") {
-    const std::string p = file(name, text);
-    MRQ_KeyValues *kv = args == nullptr ? nullptr : MRQ_KeyValues_parse(args);
-    testing::internal::CaptureStderr();
-    MRQ_Data *d = MRQ_EDF_read_file(p.c_str(), kv);
-    log_ = testing::internal::GetCapturedStderr();
-    if (kv != nullptr) MRQ_KeyValues_delete(kv);
-    return d;
-  }
-  std::string log_;
-};
+using EdfReader = ReaderTest<MRQ_EDF_read_file>;
 
 TEST_F(EdfReader, MinimalFile) {
-  MRQ_Data *d = read("$Version\t1.0\ng1\t1.5\t2\ng2\t3\t4\n");
+  MRQ_Data *d = read("$Version\t1.0\ng1\t1.5\t2\ng2\t3\t4\n", nullptr, "in.edf");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->p, 2);
   EXPECT_EQ(d->n, 2);
@@ -175,15 +154,8 @@ TEST_F(EdfReader, CannotOpenGivesNull) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "MRQ_EDF: Cannot open file: " + path("none.edf") + "\n");
 }
 
-struct ErrorCase {
-  const char *what;
-  const char *text;
-  const char *args;
-  std::string message;  // "%p" stands for the file's path
-};
-
 TEST_F(EdfReader, BadInputEndsTheRun) {
-  const ErrorCase cases[] = {
+  const EdfReader::ErrorCase cases[] = {
       {"unknown delimiter", "g1\t1\n", "delim=semicolon",
        "ERROR: MRQ_EDF: Unknown delimiter type: semicolon\n"},
       {"attribute without values", "@Time\n", nullptr, "ERROR: MRQ_EDF: No values for attribute: @Time\n"},
@@ -206,19 +178,7 @@ TEST_F(EdfReader, BadInputEndsTheRun) {
       {"name without values", "g1\t1\ng2\n", nullptr,
        "ERROR: MRQ_EDF: %p: line 2: a node name without values\n"},
   };
-  for (const ErrorCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string p = file("bad.edf", c.text);
-    std::string message = c.message;
-    const size_t at = message.find("%p");
-    if (at != std::string::npos) message.replace(at, 2, p);
-    EXPECT_EXIT(
-        {
-          MRQ_KeyValues *kv = c.args == nullptr ? nullptr : MRQ_KeyValues_parse(c.args);
-          MRQ_EDF_read_file(p.c_str(), kv);
-        },
-        ExitedWithCode(1), HasSubstr(message));
-  }
+  expect_errors(cases);
 }
 
 TEST_F(EdfReader, WriterMinimalForm) {

@@ -7,38 +7,14 @@
 #include <vector>
 
 #include "core/key_values.h"
-#include "scratch_files.h"
+#include "reader_test_support.h"
 
 namespace {
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
 
-std::vector<double> values(const MRQ_Data *d) { return {d->X, d->X + static_cast<size_t>(d->n) * d->p}; }
-
-std::vector<std::string> strings(const MRQ_StrArray *a) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < MRQ_StrArray_size(a); i++) out.emplace_back(MRQ_StrArray_get(a, i));
-  return out;
-}
-
-using Names = std::vector<std::string>;
-using Values = std::vector<double>;
-
-class MatrixReader : public ScratchFiles {
- protected:
-  // Reads text as a matrix file with the argument text; the log goes to log_.
-  MRQ_Data *read(const std::string &text, const char *args = nullptr) {
-    const std::string path = file("in.txt", text);
-    MRQ_KeyValues *kv = args == nullptr ? nullptr : MRQ_KeyValues_parse(args);
-    testing::internal::CaptureStderr();
-    MRQ_Data *d = MRQ_DataMatrix_read_file(path.c_str(), kv);
-    log_ = testing::internal::GetCapturedStderr();
-    if (kv != nullptr) MRQ_KeyValues_delete(kv);
-    return d;
-  }
-  std::string log_;
-};
+using MatrixReader = ReaderTest<MRQ_DataMatrix_read_file>;
 
 TEST_F(MatrixReader, DefaultsTwoLabelColumns) {
   MRQ_Data *d = read("g1\tA\t1\t2\ng2\tB\t3\t4\n");
@@ -204,15 +180,8 @@ TEST_F(MatrixReader, SampleIndexFile) {
   MRQ_Data_delete(d);
 }
 
-struct ErrorCase {
-  const char *what;
-  const char *text;
-  const char *args;
-  std::string message;  // "%p" stands for the file's path
-};
-
 TEST_F(MatrixReader, BadInputEndsTheRun) {
-  const ErrorCase cases[] = {
+  const MatrixReader::ErrorCase cases[] = {
       {"blank line among the data", "g1\tA\t1\n\ng2\tB\t2\n", nullptr,
        "ERROR: the number of columns inconsistent: line 2\n"},
       {"longer line", "g1\tA\t1\ng2\tB\t2\t3\n", nullptr,
@@ -242,19 +211,7 @@ TEST_F(MatrixReader, BadInputEndsTheRun) {
       {"transposed without data lines", "id\tg1\n", "trans,H=1,L=1",
        "ERROR: %p: no data lines after 1 leading lines\n"},
   };
-  for (const ErrorCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string p = file("bad.txt", c.text);
-    std::string message = c.message;
-    const size_t at = message.find("%p");
-    if (at != std::string::npos) message.replace(at, 2, p);
-    EXPECT_EXIT(
-        {
-          MRQ_KeyValues *kv = c.args == nullptr ? nullptr : MRQ_KeyValues_parse(c.args);
-          MRQ_DataMatrix_read_file(p.c_str(), kv);
-        },
-        ExitedWithCode(1), HasSubstr(message));
-  }
+  expect_errors(cases);
 }
 
 TEST_F(MatrixReader, MultipleFilesMerge) {
