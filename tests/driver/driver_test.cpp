@@ -101,7 +101,8 @@ TEST(PrepareRoot, SmallResultStoreReportsZeroMiB) {
   a->x_list = first_genes(1000);
   a->y_list = first_genes(1);
   // 8 + 100 * 1000 * 8 = 800,008 bytes: below one MiB.
-  EXPECT_NE(logged([&] { movral1_prepare_root(a, D, D); }).find("final results: 0 [MiB].\n"), std::string::npos);
+  EXPECT_NE(logged([&] { movral1_prepare_root(a, D, D); }).find("final results: 0 [MiB].\n"),
+            std::string::npos);
 }
 
 }  // namespace

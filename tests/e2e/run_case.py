@@ -184,8 +184,8 @@ CASES += [
          START + ["...", "  n=5, pD=4, pZ=2, pX=4",
                   "ERROR: -q 2 is too large for modulator gene 2: it needs genes 2 to 3, the modulator data has 2."],
          fixtures=SMALL + ["modulators.edf"]),
-    Case("q_np3", "-Z modulators.edf -q -1 small.edf", np=3, log="log",
-         expect=start(3) + ["...", "ERROR: -q must be 1 or more: -1"], fixtures=SMALL + ["modulators.edf"]),
+    Case("q_np3", "-Z modulators.edf -q 3 small.edf", np=3, log="log",
+         expect=start(3) + ["...", "ERROR: -q 3 is too large for modulator gene 1: it needs genes 1 to 3, the modulator data has 2."], fixtures=SMALL + ["modulators.edf"]),
     # An input error on rank 0 ends every rank, promptly.
     Case("input_error_ends_all_ranks_np3", "-m nomethod missing.edf", np=3, log="log",
          expect=start(3) + ["Reading the input file: missing.edf", "MRQ_EDF: Cannot open file: missing.edf",
