@@ -94,11 +94,12 @@ int edge_type(const MRQ_Edge *e, bool *missing) {
 }
 
 void put_hidden_text(FILE *fp, const char *arrangement, const char *name) {
-  fprintf(fp,
-          "<fig:text xmlns:fig=\"%s\" arrangement=\"%s\" depth=\"0\" fillColor=\"0 0 0 0\" fontName=\"Dialog\" "
-          "fontSize=\"12\" fontStyle=\"plain\" name=\"%s\" outlineColor=\"0 0 0 0\" outlineDash=\"\" "
-          "outlineWidth=\"0.0\" spacing=\"-2.0\" textColor=\"0 0 0 255\" visible=\"false\"/>\n",
-          CSML_GRAPHICS_NS, arrangement, name);
+  fprintf(
+      fp,
+      "<fig:text xmlns:fig=\"%s\" arrangement=\"%s\" depth=\"0\" fillColor=\"0 0 0 0\" fontName=\"Dialog\" "
+      "fontSize=\"12\" fontStyle=\"plain\" name=\"%s\" outlineColor=\"0 0 0 0\" outlineDash=\"\" "
+      "outlineWidth=\"0.0\" spacing=\"-2.0\" textColor=\"0 0 0 255\" visible=\"false\"/>\n",
+      CSML_GRAPHICS_NS, arrangement, name);
 }
 
 void put_hidden_name(FILE *fp) { put_hidden_text(fp, "left top", "name"); }
@@ -159,15 +160,17 @@ void put_entity(FILE *fp, const MRQ_Node *node, int n, const WriterOptions &o, c
   fprintf(fp, "<csml:parameter key=\"csml-variable:parameter:global\" value=\"false\"/>\n");
   fprintf(fp, "</csml:variable>\n</csml:entitySimulationProperty>\n");
   fprintf(fp, "<csml:viewProperty>\n");
-  fprintf(fp, "<csml:position positionID=\"default\" position=\"auto\" x=\"%f\" y=\"%f\"/>\n", obj->x, obj->y);
-  fprintf(fp, "<csml:shape depth=\"%d\" shapeID=\"default\" visible=\"%s\">\n", obj->depth, true_false(obj->visible));
+  fprintf(fp, "<csml:position positionID=\"default\" position=\"auto\" x=\"%f\" y=\"%f\"/>\n", obj->x,
+          obj->y);
+  fprintf(fp, "<csml:shape depth=\"%d\" shapeID=\"default\" visible=\"%s\">\n", obj->depth,
+          true_false(obj->visible));
   fprintf(fp, "<csml:toolSpecificGraphics xmlns=\"%s\">\n", CSML_GRAPHICS_NS);
   fprintf(fp, "<fig:figure xmlns:fig=\"%s\">\n", CSML_GRAPHICS_NS);
   const double size = MRQ_Node_get_size(node);
   fprintf(fp, "<fig:geneEntity size=\"%f %f\" depth=\"0\" fillColor=\"%s\" ", size, size,
           CSMLObject_fill_color_text(obj).c_str());
-  fprintf(fp, "outlineColor=\"%s\" outlineWidth=\"%f\" visible=\"true\"/>\n", CSMLObject_line_color_text(obj).c_str(),
-          MRQ_Node_get_line_width(node));
+  fprintf(fp, "outlineColor=\"%s\" outlineWidth=\"%f\" visible=\"true\"/>\n",
+          CSMLObject_line_color_text(obj).c_str(), MRQ_Node_get_line_width(node));
   fprintf(fp, "</fig:figure>\n");
   if (!o.show_name) put_hidden_name(fp);
   if (!o.show_property) put_hidden_text(fp, "right bottom", "biologicalProperty");
@@ -186,7 +189,8 @@ void put_synthesised_edge_properties(FILE *fp, const MRQ_Edge *e, int t, double 
   if (MRQ_Edge_find_property(e, "relationType") < 0)
     fprintf(fp, "<csml:property key=\"relationType\" value=\"Type %d\"/>\n", t);
   if (MRQ_Edge_find_property(e, "edgeScore") < 0)
-    fprintf(fp, "<csml:property key=\"edgeScore\" value=\"%f\"%s/>\n", score, typed_score ? " type=\"Real\"" : "");
+    fprintf(fp, "<csml:property key=\"edgeScore\" value=\"%f\"%s/>\n", score,
+            typed_score ? " type=\"Real\"" : "");
 }
 
 void put_fact(FILE *fp, const MRQ_Network *net, const NodeIndex &index, size_t j, int show_name) {
@@ -224,7 +228,9 @@ void put_fact(FILE *fp, const MRQ_Network *net, const NodeIndex &index, size_t j
 
 void put_connector_simulation(FILE *fp) {
   fprintf(fp, "<csml:connectorSimulationProperty>\n");
-  fprintf(fp, "<csml:connectorFiring connectorFiringStyle=\"csml-connectorFiringStyle:threshold\" value=\"0\"/>\n");
+  fprintf(
+      fp,
+      "<csml:connectorFiring connectorFiringStyle=\"csml-connectorFiringStyle:threshold\" value=\"0\"/>\n");
   fprintf(fp, "<csml:connectorKinetic>\n<csml:parameter key=\"stoichiometry\" value=\"1\"/>\n");
   fprintf(fp, "</csml:connectorKinetic>\n</csml:connectorSimulationProperty>\n");
 }
@@ -235,20 +241,23 @@ void put_connector_view(FILE *fp, bool output) {
   fprintf(fp, "<csml:viewProperty>\n");
   fprintf(fp, "<csml:position positionID=\"default\" position=\"auto\" x=\"%s\" y=\"%s\"/>\n",
           output ? "96.0" : "64.0", output ? "118.0" : "68.0");
-  fprintf(fp, "<csml:shape shapeID=\"default\" depth=\"10\" visible=\"true\">\n<csml:toolSpecificGraphics>\n");
+  fprintf(fp,
+          "<csml:shape shapeID=\"default\" depth=\"10\" visible=\"true\">\n<csml:toolSpecificGraphics>\n");
   fprintf(fp, "<figure xmlns=\"%s\">\n", CSML_GRAPHICS_NS);
   if (output)
-    fprintf(fp, "<processConnector name=\"default\" depth=\"0\" points=\"96.0 118.0 128.0 168.0\" visible=\"true\"/>\n");
+    fprintf(fp,
+            "<processConnector name=\"default\" depth=\"0\" points=\"96.0 118.0 128.0 168.0\" "
+            "visible=\"true\"/>\n");
   else
     fprintf(fp, "<processConnector depth=\"0\" points=\"1.0 1.0 1.0 1.0\" visible=\"true\"/>\n");
   fprintf(fp, "</figure>\n<targetArrow xmlns=\"%s\">\n", CSML_GRAPHICS_NS);
-  fprintf(fp,
-          "<processConnectorArrow size=\"8.0 6.0\" points=\"0.0 0.0 0.0 6.0 8.0 3.0\" "
-          "pointsInAbsoluteCoordinate=\"%s\"/>\n",
-          output ? "130.51 166.365 125.484 169.63 132.359 174.70" : "95.6 115.01 96.33 120.98 103.95 117.116");
+  fprintf(
+      fp,
+      "<processConnectorArrow size=\"8.0 6.0\" points=\"0.0 0.0 0.0 6.0 8.0 3.0\" "
+      "pointsInAbsoluteCoordinate=\"%s\"/>\n",
+      output ? "130.51 166.365 125.484 169.63 132.359 174.70" : "95.6 115.01 96.33 120.98 103.95 117.116");
   fprintf(fp, "</targetArrow>\n</csml:toolSpecificGraphics>\n</csml:shape>\n</csml:viewProperty>\n");
-  if (output)
-    fprintf(fp, "<csml:comments>\n<csml:comment type=\"text\"></csml:comment>\n</csml:comments>\n");
+  if (output) fprintf(fp, "<csml:comments>\n<csml:comment type=\"text\"></csml:comment>\n</csml:comments>\n");
   fprintf(fp, "</csml:connector>\n");
 }
 
@@ -265,23 +274,27 @@ void put_process(FILE *fp, const MRQ_Network *net, const NodeIndex &index, size_
           entity_number(index, e->parent));
   put_connector_simulation(fp);
   put_connector_view(fp, false);
-  fprintf(fp, "<csml:connector id=\"c%d\" name=\"c%d\" refID=\"e%d\" type=\"cso30:c:OutputProcess\">\n", out, out,
-          entity_number(index, e->child));
+  fprintf(fp, "<csml:connector id=\"c%d\" name=\"c%d\" refID=\"e%d\" type=\"cso30:c:OutputProcess\">\n", out,
+          out, entity_number(index, e->child));
   put_connector_simulation(fp);
   put_connector_view(fp, true);
   fprintf(fp, "<csml:processSimulationProperty>\n<csml:priority value=\"0\"/>\n");
-  fprintf(fp,
-          "<csml:firing firingStyle=\"csml-firingStyle:and\" firingOnce=\"false\" type=\"csml-variable:Boolean\" "
-          "value=\"true\"/>\n");
+  fprintf(
+      fp,
+      "<csml:firing firingStyle=\"csml-firingStyle:and\" firingOnce=\"false\" type=\"csml-variable:Boolean\" "
+      "value=\"true\"/>\n");
   fprintf(fp, "<csml:delay delayStyle=\"nodelay\" value=\"0.0\"/>\n");
   fprintf(fp,
           "<csml:processKinetic calcStyle=\"csml-calcStyle:speed\" kineticStyle=\"csml-kineticStyle:mass\" "
           "fast=\"false\">\n");
-  fprintf(fp, "<csml:parameter key=\"coefficient2\" value=\"1.0\"/>\n<csml:parameter key=\"coefficient1\" value=\"0.1\"/>\n");
+  fprintf(fp,
+          "<csml:parameter key=\"coefficient2\" value=\"1.0\"/>\n<csml:parameter key=\"coefficient1\" "
+          "value=\"0.1\"/>\n");
   fprintf(fp, "</csml:processKinetic>\n</csml:processSimulationProperty>\n");
   fprintf(fp, "<csml:viewProperty>\n");
   fprintf(fp, "<csml:position positionID=\"default\" position=\"auto\" x=\"85.5\" y=\"112.5\"/>\n");
-  fprintf(fp, "<csml:shape shapeID=\"default\" depth=\"10\" visible=\"true\">\n<csml:toolSpecificGraphics>\n");
+  fprintf(fp,
+          "<csml:shape shapeID=\"default\" depth=\"10\" visible=\"true\">\n<csml:toolSpecificGraphics>\n");
   fprintf(fp, "<figure xmlns=\"%s\">\n<continuousProcess outlineWidth=\"1\" depth=\"0\" visible=\"true\"/>\n",
           CSML_GRAPHICS_NS);
   fprintf(fp, "</figure>\n</csml:toolSpecificGraphics>\n</csml:shape>\n</csml:viewProperty>\n");
@@ -302,9 +315,10 @@ void put_place_holder_head(FILE *fp, const char *id) {
 void put_place_holder_tail(FILE *fp) {
   fprintf(fp, "<csml:shape depth=\"0\" shapeID=\"default\" visible=\"true\">\n<csml:toolSpecificGraphics>\n");
   fprintf(fp, "<fig:figure xmlns:fig=\"%s\">\n", CSML_GRAPHICS_NS);
-  fprintf(fp,
-          "<fig:roundRectangle arcRatio=\"5\" depth=\"0\" fillColor=\"0 0 0 0\" outlineColor=\"255 255 255 255\" "
-          "outlineDash=\"\" outlineWidth=\"2.0\" size=\"10.0 10.0\" visible=\"true\"/>\n");
+  fprintf(
+      fp,
+      "<fig:roundRectangle arcRatio=\"5\" depth=\"0\" fillColor=\"0 0 0 0\" outlineColor=\"255 255 255 255\" "
+      "outlineDash=\"\" outlineWidth=\"2.0\" size=\"10.0 10.0\" visible=\"true\"/>\n");
   fprintf(fp, "</fig:figure>\n</csml:toolSpecificGraphics>\n</csml:shape>\n</csml:viewProperty>\n");
   fprintf(fp, "<csml:animationProperty/>\n<csml:biologicalProperty/>\n<csml:comments/>\n</csml:fact>\n");
 }
@@ -331,12 +345,14 @@ int MRQ_CSML_write_fp(FILE *fp, MRQ_Network *net, MRQ_KeyValues *args) {
   const AliasMap aliases(table, o.alias_keycol, o.alias_newcol);
 
   fprintf(fp, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-  fprintf(fp,
-          "<csml:project majorVersion=\"3\" minorVersion=\"0\" projectID=\"local\" projectVersionID=\"undef\" "
-          "xmlns:xlink=\"%s\" xmlns:csml=\"%s\">\n",
-          CSML_XLINK_NS, CSML_NS);
+  fprintf(
+      fp,
+      "<csml:project majorVersion=\"3\" minorVersion=\"0\" projectID=\"local\" projectVersionID=\"undef\" "
+      "xmlns:xlink=\"%s\" xmlns:csml=\"%s\">\n",
+      CSML_XLINK_NS, CSML_NS);
   fprintf(fp, "<csml:model modelID=\"undef\">\n<csml:entitySet>\n");
-  for (size_t k = 0; k < net->nodes->size; k++) put_entity(fp, node_at(net, k), static_cast<int>(k + 1), o, aliases);
+  for (size_t k = 0; k < net->nodes->size; k++)
+    put_entity(fp, node_at(net, k), static_cast<int>(k + 1), o, aliases);
   fprintf(fp, "</csml:entitySet>\n");
 
   const char *mode = o.edge_mode();
@@ -422,8 +438,8 @@ void MRQ_CSML_put_place_holder(FILE *fp, const MRQ_Network *net) {
   fprintf(fp, "<csml:position position=\"rotation:0.0\" positionID=\"default\" x=\"0\" y=\"0\"/>\n");
   put_place_holder_tail(fp);
   put_place_holder_head(fp, "fpf2");
-  fprintf(fp, "<csml:position position=\"rotation:0.0\" positionID=\"default\" x=\"%f\" y=\"%f\"/>\n", mx + 120,
-          my + 60);
+  fprintf(fp, "<csml:position position=\"rotation:0.0\" positionID=\"default\" x=\"%f\" y=\"%f\"/>\n",
+          mx + 120, my + 60);
   put_place_holder_tail(fp);
 }
 

@@ -55,7 +55,9 @@ void MRQ_Network_add_CSMLObject(MRQ_Network *net, CSMLObject *obj) {
   MRQ_Array_add(net->CSMLObjects, obj);
 }
 
-size_t MRQ_Network_num_CSMLObjects(const MRQ_Network *net) { return net->CSMLObjects ? net->CSMLObjects->size : 0; }
+size_t MRQ_Network_num_CSMLObjects(const MRQ_Network *net) {
+  return net->CSMLObjects ? net->CSMLObjects->size : 0;
+}
 
 CSMLObject *MRQ_Network_get_CSMLObject(const MRQ_Network *net, int j) {
   if (j < 0 || static_cast<size_t>(j) >= MRQ_Network_num_CSMLObjects(net)) return nullptr;
@@ -82,10 +84,12 @@ CSMLObject *MRQ_Network_get_total_CSMLObject(const MRQ_Network *net, size_t k) {
 }
 
 void MRQ_Network_set_node_color(MRQ_Network *net, const MRQ_IntArray *idx, int r, int g, int b, int a) {
-  for_each_selected(idx, net->nodes->size, [&](size_t k) { MRQ_Node_set_color(node_at(net, k), r, g, b, a); });
+  for_each_selected(idx, net->nodes->size,
+                    [&](size_t k) { MRQ_Node_set_color(node_at(net, k), r, g, b, a); });
 }
 
-void MRQ_Network_set_node_color_by_names(MRQ_Network *net, const MRQ_StrArray *names, int r, int g, int b, int a) {
+void MRQ_Network_set_node_color_by_names(MRQ_Network *net, const MRQ_StrArray *names, int r, int g, int b,
+                                         int a) {
   std::unordered_map<std::string_view, size_t> first_of;
   for (size_t k = 0; k < net->nodes->size; k++)
     if (node_at(net, k)->name) first_of.emplace(node_at(net, k)->name, k);  // keeps the first
@@ -106,11 +110,13 @@ void MRQ_Network_set_node_size(MRQ_Network *net, const MRQ_IntArray *idx, int si
 }
 
 void MRQ_Network_set_node_line_width(MRQ_Network *net, const MRQ_IntArray *idx, double width) {
-  for_each_selected(idx, net->nodes->size, [&](size_t k) { MRQ_Node_set_line_width(node_at(net, k), width); });
+  for_each_selected(idx, net->nodes->size,
+                    [&](size_t k) { MRQ_Node_set_line_width(node_at(net, k), width); });
 }
 
 void MRQ_Network_set_edge_color(MRQ_Network *net, const MRQ_IntArray *idx, int r, int g, int b, int a) {
-  for_each_selected(idx, net->edges->size, [&](size_t k) { MRQ_Edge_set_color(edge_at(net, k), r, g, b, a); });
+  for_each_selected(idx, net->edges->size,
+                    [&](size_t k) { MRQ_Edge_set_color(edge_at(net, k), r, g, b, a); });
 }
 
 void MRQ_Network_set_visible(MRQ_Network *net, const MRQ_IntArray *idx, int visible) {
@@ -124,8 +130,9 @@ void MRQ_Network_move_front(MRQ_Network *net, ObjArray *objs) {
   const size_t m = ObjArray_size(objs);
   // A stable sort, so that objects of equal depth keep their given order.
   MRQ_Object **slots = reinterpret_cast<MRQ_Object **>(objs->data);
-  std::stable_sort(slots, slots + m,
-                   [](MRQ_Object *const &a, MRQ_Object *const &b) { return MRQ_Network_move_front_cmp(&a, &b) < 0; });
+  std::stable_sort(slots, slots + m, [](MRQ_Object *const &a, MRQ_Object *const &b) {
+    return MRQ_Network_move_front_cmp(&a, &b) < 0;
+  });
   const size_t total = MRQ_Network_total_CSMLObjects(net);
   for (size_t k = 0; k < total; k++) {
     CSMLObject *obj = MRQ_Network_get_total_CSMLObject(net, k);

@@ -39,7 +39,8 @@ CSMLObject *MRQ_Network_get_total_CSMLObject(const MRQ_Network *net, size_t k);
 // Fill and line colour of the selected nodes (clamped to 0..255).
 void MRQ_Network_set_node_color(MRQ_Network *net, const MRQ_IntArray *idx, int r, int g, int b, int a);
 // The same for the first node of each name in names; unknown names are skipped.
-void MRQ_Network_set_node_color_by_names(MRQ_Network *net, const MRQ_StrArray *names, int r, int g, int b, int a);
+void MRQ_Network_set_node_color_by_names(MRQ_Network *net, const MRQ_StrArray *names, int r, int g, int b,
+                                         int a);
 // Width and height become size; the position moves by half the width change in
 // both directions, so the node keeps its centre.
 void MRQ_Network_set_node_size(MRQ_Network *net, const MRQ_IntArray *idx, int size);

@@ -74,9 +74,10 @@ void MRQ_Network_layout_circle(MRQ_Network *net) {
 void MRQ_Network_layout_random(MRQ_Network *net, const MRQ_Array *nodes, MRQ_KeyValues *args) {
   double x1 = 10, x2 = 640, y1 = 10, y2 = 480;
   uint32_t seed = 0;
-  MRQ_KeyValues_Option table[] = {{"x1", MRQ_TYPE_DOUBLE, &x1, nullptr}, {"x2", MRQ_TYPE_DOUBLE, &x2, nullptr},
-                                  {"y1", MRQ_TYPE_DOUBLE, &y1, nullptr}, {"y2", MRQ_TYPE_DOUBLE, &y2, nullptr},
-                                  {"seed", MRQ_TYPE_UINT, &seed, nullptr}, {nullptr, 0, nullptr, nullptr}};
+  MRQ_KeyValues_Option table[] = {
+      {"x1", MRQ_TYPE_DOUBLE, &x1, nullptr},   {"x2", MRQ_TYPE_DOUBLE, &x2, nullptr},
+      {"y1", MRQ_TYPE_DOUBLE, &y1, nullptr},   {"y2", MRQ_TYPE_DOUBLE, &y2, nullptr},
+      {"seed", MRQ_TYPE_UINT, &seed, nullptr}, {nullptr, 0, nullptr, nullptr}};
   bind_layout_args(args, table, "MRQ_Network_layout_random");
   dsfmt_t state;
   dsfmt_chk_init_gen_rand(&state, seed, 19937);
@@ -92,10 +93,11 @@ void MRQ_Network_layout_random(MRQ_Network *net, const MRQ_Array *nodes, MRQ_Key
 
 void MRQ_Network_layout_fit(MRQ_Network *net, MRQ_KeyValues *args) {
   double x1 = 50, x2 = 900, y1 = 50, y2 = 600, x = 0, y = 0;
-  MRQ_KeyValues_Option table[] = {{"x1", MRQ_TYPE_DOUBLE, &x1, nullptr}, {"x2", MRQ_TYPE_DOUBLE, &x2, nullptr},
-                                  {"y1", MRQ_TYPE_DOUBLE, &y1, nullptr}, {"y2", MRQ_TYPE_DOUBLE, &y2, nullptr},
-                                  {"x", MRQ_TYPE_DOUBLE, &x, nullptr},   {"y", MRQ_TYPE_DOUBLE, &y, nullptr},
-                                  {nullptr, 0, nullptr, nullptr}};
+  MRQ_KeyValues_Option table[] = {
+      {"x1", MRQ_TYPE_DOUBLE, &x1, nullptr}, {"x2", MRQ_TYPE_DOUBLE, &x2, nullptr},
+      {"y1", MRQ_TYPE_DOUBLE, &y1, nullptr}, {"y2", MRQ_TYPE_DOUBLE, &y2, nullptr},
+      {"x", MRQ_TYPE_DOUBLE, &x, nullptr},   {"y", MRQ_TYPE_DOUBLE, &y, nullptr},
+      {nullptr, 0, nullptr, nullptr}};
   bind_layout_args(args, table, "MRQ_Network_layout_fit");
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
@@ -151,7 +153,8 @@ void MRQ_Network_layout_prop_node_size(MRQ_Network *net, const char *key) {
       else if (MRQ_Object_type(o) == MRQ_TYPE_DOUBLE)
         value = *static_cast<const double *>(MRQ_Object_ptr(o));
       else
-        MRQ_fatal("FATAL ERROR: MRQ_Network_layout_prop_node_size(): Unsupported type: %s\n", MRQ_Object_type_name(o));
+        MRQ_fatal("FATAL ERROR: MRQ_Network_layout_prop_node_size(): Unsupported type: %s\n",
+                  MRQ_Object_type_name(o));
       present[k] = true;
       most = std::max(most, value);
     }
@@ -170,7 +173,8 @@ void MRQ_Network_layout_prop_node_size(MRQ_Network *net, const char *key) {
 }
 
 int MRQ_Network_int_t_cmp(const void *a, const void *b) {
-  return static_cast<const MRQ_Network_int_t *>(b)->children - static_cast<const MRQ_Network_int_t *>(a)->children;
+  return static_cast<const MRQ_Network_int_t *>(b)->children -
+         static_cast<const MRQ_Network_int_t *>(a)->children;
 }
 
 int MRQ_Network_double_t_cmp(const void *a, const void *b) {
