@@ -5,22 +5,26 @@
 #   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks;
 # and the precision and recall of the semlasso edges on a synthetic network.
 #   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
-# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data).
+# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data),
+# SECTIONS (default "paths semlasso recovery vkplasso"; recovery needs one of the first two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-3}
+SECTIONS=${SECTIONS:-paths semlasso recovery vkplasso}
 PATH_REPEATS=${PATH_REPEATS:-10}
 THREADS_LIST=(1 2 4 8 12 14)
 RANKS_LIST=(2 3 4 5)
 RANK_THREADS=3
 work=build/bench-work
+bin=build/release/src/movral1
 results=bench/results.md
 example=examples/all-200x128.edf
 synthetic=$work/synthetic-2000x200.edf
 synthetic_edges=$work/synthetic-2000x200.edges.tsv
 python=/usr/bin/python3
 mkdir -p "$work"
+declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup
 
 # Packages for the comparison only (CI does not need them).
 install_bench_packages() {
@@ -103,17 +107,23 @@ paths_section() {
   out ""
 }
 
+# Seconds of our process that does no work: MPI start and end, option parsing.
+startup_seconds() { OMP_NUM_THREADS=1 best_wall "$bin" --help; }
+
 # semlasso run of our binary, one process; prints the wall seconds.
 semlasso_run() {
   local threads=$1 file=$2 prefix=$3
-  OMP_NUM_THREADS=$threads best_wall build/release/movral1 "$file" -m semlasso --out-list "$prefix"
+  OMP_NUM_THREADS=$threads best_wall "$bin" "$file" -m semlasso --out-list "$prefix"
 }
 
 semlasso_section() {
+  local startup
+  startup=$(startup_seconds)
   out "## 2. Whole \"semlasso\" run (seconds, wall clock, best of $RUNS; R on one core)"
   out ""
-  out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 | ours1/glmnet | 1t/14t |"
-  out "|---|---|---|---|---|---|---|---|---|"
+  out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 |" \
+    "glmnet/(ours14 - start-up) | ours1/glmnet | 1t/14t |"
+  out "|---|---|---|---|---|---|---|---|---|---|"
   local name file t1 t14 glmnet huge
   for name in example synthetic; do
     [[ $name == example ]] && file=$example || file=$synthetic
@@ -122,28 +132,35 @@ semlasso_section() {
     glmnet=$(field <(run_r semlasso "$file") glmnet_loop_s)
     huge=$(field <(run_r huge "$file") huge_mb_s)
     if [[ $t1 == failed || $t14 == failed ]]; then
-      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - |"
+      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - | - |"
       semlasso_failure=$(head -1 "$work/failed.err")
       continue
     fi
     out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | $(calc "%.1f" "$glmnet / $t14") |" \
-      "$(calc "%.1f" "$huge / $t14") | $(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
-    [[ $name == example ]] && sem_ex_ratio=$(calc "%.1f" "$glmnet / $t14") sem_ex_1t=$(calc "%.3f" "$t1 / $glmnet") \
-      sem_ex_speedup=$(calc "%.1f" "$t1 / $t14")
-    [[ $name == synthetic ]] && sem_syn_ratio=$(calc "%.1f" "$glmnet / $t14")
+      "$(calc "%.1f" "$huge / $t14") | $(calc "%.1f" "$glmnet / ($t14 - $startup)") |" \
+      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
+    sem_ratio[$name]=$(calc "%.1f" "$glmnet / $t14")
+    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($t14 - $startup)")
+    sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
+    sem_speedup[$name]=$(calc "%.1f" "$t1 / $t14")
   done
   out ""
   if [[ -n ${semlasso_failure:-} ]]; then
     out "Our semlasso run failed: $semlasso_failure"
   else
-    out "Targets: 14 threads >= 50x the glmnet loop: example ${sem_ex_ratio}x $(verdict "$sem_ex_ratio" ">=" 50)," \
-      "synthetic ${sem_syn_ratio}x $(verdict "$sem_syn_ratio" ">=" 50); one thread <= 1/10 of the glmnet loop on the" \
-      "example: $sem_ex_1t $(verdict "$sem_ex_1t" "<=" 0.1); 14 threads >= 8x one thread: ${sem_ex_speedup}x" \
-      "$(verdict "$sem_ex_speedup" ">=" 8)."
+    local n
+    for n in example synthetic; do
+      out "- $n: 14 threads >= 50x the glmnet loop: ${sem_ratio[$n]}x $(verdict "${sem_ratio[$n]}" ">=" 50)" \
+        "(${sem_ratio_net[$n]}x without start-up: $(verdict "${sem_ratio_net[$n]}" ">=" 50)); one thread <= 1/10" \
+        "of the loop: ${sem_one_thread[$n]} $(verdict "${sem_one_thread[$n]}" "<=" 0.1); 14 threads >= 8x one" \
+        "thread: ${sem_speedup[$n]}x $(verdict "${sem_speedup[$n]}" ">=" 8)."
+    done
   fi
-  out "Ours: the whole process (reading, standardising, all regressions, list files). R: from"
-  out "after loading the packages (reading, standardising, all paths; the glmnet loop also selects"
-  out "by AICc). huge: method \"mb\", nlambda 100, lambda.min.ratio 0.1, its own scaling."
+  out ""
+  out "Ours: the whole process (MPI start, reading, standardising, all regressions, list files);"
+  out "start-up = a run that only starts and ends MPI (\"--help\"): $startup s. R: from after loading"
+  out "the packages (reading, standardising, all paths; the glmnet loop also selects by AICc)."
+  out "huge: method \"mb\", nlambda 100, lambda.min.ratio 0.1, its own scaling."
   out ""
 }
 
@@ -174,47 +191,74 @@ vkp_args() {
   echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp"
 }
 
+# Prints "whole compute" seconds of a vkplasso run: its wall time, and that time minus a
+# dry run of the same command (start-up, reading, task registration: the serial part).
+vkp_seconds() {
+  local t dry
+  # shellcheck disable=SC2046
+  t=$(best_wall "$@" $(vkp_args))
+  [[ $t != failed ]] || { echo failed; return; }
+  # shellcheck disable=SC2046
+  dry=$(best_wall "$@" $(vkp_args) --dryrun)
+  echo "$t $(calc "%.3f" "$t - $dry")"
+}
+
+vkp_row() {
+  local label=$1 threads=$2 t=$3 c=$4
+  out "| $label | $threads | $t | $c | $(calc "%.2f" "$base_t / $t") | $(calc "%.2f" "$base_t / $t / $threads") |" \
+    "$(calc "%.2f" "$base_c / $c") | $(calc "%.2f" "$base_c / $c / $threads") |"
+}
+
 vkplasso_section() {
   grep -v '^\$' "$example" | cut -f1 | sed -n '1,4p' >"$work/vkp-targets.txt"
   grep -v '^\$' "$example" | cut -f1 | sed -n '11,13p' >"$work/vkp-modulators.txt"
   out "## 3. \"vkplasso\" parallel efficiency (example data, 4 targets x 3 modulators, default bandwidths)"
   out ""
-  out "| run | computing threads | seconds | speedup | efficiency |"
-  out "|---|---|---|---|---|"
-  local t base="" threads np t12="" t_np5=""
+  out "| run | computing threads | whole s | compute s | speedup | efficiency | compute speedup | compute efficiency |"
+  out "|---|---|---|---|---|---|---|---|"
+  local threads np r t c c12="" c14="" c_np5="" t12="" t14="" t_np5=""
+  base_t="" base_c=""
   for threads in "${THREADS_LIST[@]}"; do
-    # shellcheck disable=SC2046
-    t=$(OMP_NUM_THREADS=$threads best_wall build/release/movral1 $(vkp_args))
-    if [[ $t == failed ]]; then
-      out "| 1 process | $threads | failed | | |"
+    r=$(OMP_NUM_THREADS=$threads vkp_seconds "$bin")
+    if [[ $r == failed ]]; then
+      out "| 1 process | $threads | failed | | | | | |"
       vkp_failure=$(head -1 "$work/failed.err")
       break
     fi
-    [[ -n $base ]] || base=$t
-    [[ $threads != 12 ]] || t12=$t
-    [[ $threads != 14 ]] || eff14=$(calc "%.2f" "$base / $t / 14")
-    out "| 1 process | $threads | $t | $(calc "%.2f" "$base / $t") | $(calc "%.2f" "$base / $t / $threads") |"
+    read -r t c <<<"$r"
+    [[ -n $base_t ]] || base_t=$t base_c=$c
+    [[ $threads != 12 ]] || t12=$t c12=$c
+    [[ $threads != 14 ]] || t14=$t c14=$c
+    vkp_row "1 process" "$threads" "$t" "$c"
   done
   if [[ -z ${vkp_failure:-} ]]; then
     for np in "${RANKS_LIST[@]}"; do
       threads=$(((np - 1) * RANK_THREADS))
-      # shellcheck disable=SC2046
-      t=$(best_wall mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS=$RANK_THREADS build/release/movral1 $(vkp_args))
-      [[ $t != failed ]] || { out "| mpirun -np $np | $threads | failed | | |"; continue; }
-      [[ $np != 5 ]] || t_np5=$t
-      out "| mpirun -np $np x $RANK_THREADS threads | $threads | $t | $(calc "%.2f" "$base / $t") |" \
-        "$(calc "%.2f" "$base / $t / $threads") |"
+      r=$(vkp_seconds mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS=$RANK_THREADS "$bin")
+      [[ $r != failed ]] || { out "| mpirun -np $np | $threads | failed | | | | | |"; continue; }
+      read -r t c <<<"$r"
+      [[ $np != 5 ]] || t_np5=$t c_np5=$c
+      vkp_row "mpirun -np $np x $RANK_THREADS threads" "$threads" "$t" "$c"
     done
   fi
   out ""
   if [[ -n ${vkp_failure:-} ]]; then
     out "Our vkplasso run failed: $vkp_failure"
   else
-    out "Targets: efficiency at 14 threads >= 0.85: $eff14 $(verdict "$eff14" ">=" 0.85);" \
-      "mpirun -np 5 (12 workers) >= 0.85 of the 12-thread rate: $(calc "%.2f" "$t12 / $t_np5")" \
-      "$(verdict "$(calc "%.2f" "$t12 / $t_np5")" ">=" 0.85)."
+    local e14 e14w r5 r5w
+    e14=$(calc "%.2f" "$base_c / $c14 / 14")
+    e14w=$(calc "%.2f" "$base_t / $t14 / 14")
+    r5=$(calc "%.2f" "$c12 / $c_np5")
+    r5w=$(calc "%.2f" "$t12 / $t_np5")
+    out "- efficiency at 14 threads >= 0.85: compute $e14 $(verdict "$e14" ">=" 0.85), whole run $e14w" \
+      "$(verdict "$e14w" ">=" 0.85)."
+    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.85 of the one-process 12-thread rate: compute $r5" \
+      "$(verdict "$r5" ">=" 0.85), whole run $r5w $(verdict "$r5w" ">=" 0.85)."
   fi
-  out "Whole runs (both phases, input loading); rank 0 of an mpirun is the master and computes nothing."
+  out ""
+  out "Whole = wall time of the run (both phases, MPI start, reading); compute = whole minus a"
+  out "\"--dryrun\" of the same command, i.e. the two balancer runs. Rank 0 of an mpirun is the"
+  out "master and computes nothing."
   out ""
 }
 
@@ -228,10 +272,8 @@ main() {
   out "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), load average at start" \
     "$(cut -d' ' -f1-3 /proc/loadavg); commit $(git rev-parse --short HEAD)."
   out ""
-  paths_section
-  semlasso_section
-  recovery_section
-  vkplasso_section
+  local section
+  for section in $SECTIONS; do "${section}_section"; done
   mv "$results.new" "$results"
   echo "written: $results"
 }

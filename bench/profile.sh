@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 threads=${1:-14}
 work=build/bench-work
+bin=build/release/src/movral1
 [[ -s $work/synthetic-2000x200.edf && -s $work/vkp-targets.txt ]] || {
   echo "run bench/compare.sh first (it makes the data in $work)" >&2
   exit 1
@@ -18,7 +19,7 @@ profile() {
   local name=$1
   shift
   echo "== $name ($threads threads): $*"
-  OMP_NUM_THREADS=$threads perf record -q -o "$work/$name.perf.data" -- build/release/movral1 "$@" \
+  OMP_NUM_THREADS=$threads perf record -q -o "$work/$name.perf.data" -- "$bin" "$@" \
     >/dev/null 2>"$work/$name.log"
   perf report -i "$work/$name.perf.data" --no-children --sort symbol --stdio 2>/dev/null |
     grep -E '^ +[0-9]' | head -15
