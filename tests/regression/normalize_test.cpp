@@ -1,0 +1,104 @@
+#include "regression/normalize.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Worked values are given to four decimals.
+constexpr double kWorkedTol = 5e-5;
+// Sums of a few hundred O(1) values in double precision.
+constexpr double kSumTol = 1e-12;
+
+TEST(Normalize, WorkedRowAndUntouchedNeighbourRowsAreIndependent) {
+  std::vector<double> A = {1, 2, 3, 10, 20, 30};
+  normalize(3, 2, A.data());
+  const double expect[] = {-1.2247, 0.0, 1.2247};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(A[k], expect[k], kWorkedTol);
+    EXPECT_NEAR(A[3 + k], expect[k], kWorkedTol);  // a scaled copy standardises the same
+  }
+}
+
+TEST(Normalize, EveryRowHasMeanZeroAndSumOfSquaresN) {
+  std::mt19937 gen(7);
+  std::normal_distribution<double> dist(5.0, 3.0);
+  const int n = 37, m = 9;
+  std::vector<double> A(n * m);
+  for (double &v : A) v = dist(gen);
+  normalize(n, m, A.data());
+  for (int g = 0; g < m; ++g) {
+    double sum = 0, ss = 0;
+    for (int k = 0; k < n; ++k) {
+      sum += A[g * n + k];
+      ss += A[g * n + k] * A[g * n + k];
+    }
+    EXPECT_NEAR(sum, 0.0, kSumTol);
+    EXPECT_NEAR(ss, n, kSumTol * n);
+  }
+}
+
+TEST(Normalize, RowsWithoutSpreadBecomeZeros) {
+  // 0.1 repeated has a mean that differs from 0.1 by rounding: the tiny sd
+  // would otherwise turn the row into values near +-1.
+  const std::vector<std::vector<double>> rows = {{5, 5, 5}, {0.1, 0.1, 0.1}, {-0.0, 0.0, 0.0}};
+  for (const auto &row : rows) {
+    std::vector<double> A = {1, 2, 3};  // a row with spread before the constant one
+    A.insert(A.end(), row.begin(), row.end());
+    normalize(3, 2, A.data());
+    EXPECT_NEAR(A[0], -1.2247, kWorkedTol);
+    for (int k = 3; k < 6; ++k) EXPECT_EQ(A[k], 0.0) << "row starting " << row[0];
+  }
+  std::vector<double> tenths(10, 0.1);
+  normalize(10, 1, tenths.data());
+  for (double v : tenths) EXPECT_EQ(v, 0.0);
+  double single = 42;
+  normalize(1, 1, &single);
+  EXPECT_EQ(single, 0.0);
+}
+
+TEST(Normalize, NoRowsDoesNothing) {
+  std::vector<double> A = {1, 2, 3};
+  normalize(3, 0, A.data());
+  normalize(3, -1, A.data());
+  EXPECT_EQ(A, (std::vector<double>{1, 2, 3}));
+}
+
+TEST(Scaling, WorkedRows) {
+  std::vector<double> A = {2, 4, 6, 5, 5, 5, 7, -1, 3};
+  scaling(3, 3, A.data());
+  EXPECT_EQ(A, (std::vector<double>{0, 0.5, 1, 5, 5, 5, 1, 0, 0.5}));
+}
+
+TEST(Scaling, SingleSampleRowIsUnchanged) {
+  std::vector<double> A = {3.5, -2};
+  scaling(1, 2, A.data());
+  EXPECT_EQ(A, (std::vector<double>{3.5, -2}));
+}
+
+TEST(Scaling, RowSpansExactlyZeroToOne) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> dist(-100, 100);
+  const int n = 50, m = 4;
+  std::vector<double> A(n * m), raw;
+  for (double &v : A) v = dist(gen);
+  raw = A;
+  scaling(n, m, A.data());
+  for (int g = 0; g < m; ++g) {
+    double lo = raw[g * n], hi = raw[g * n];
+    for (int k = 0; k < n; ++k) lo = std::min(lo, raw[g * n + k]), hi = std::max(hi, raw[g * n + k]);
+    double min = 1, max = 0;
+    for (int k = 0; k < n; ++k) {
+      const double v = A[g * n + k];
+      min = std::min(min, v), max = std::max(max, v);
+      EXPECT_NEAR(v, (raw[g * n + k] - lo) / (hi - lo), 1e-15);
+    }
+    EXPECT_EQ(min, 0.0);
+    EXPECT_EQ(max, 1.0);
+  }
+}
+
+}  // namespace
