@@ -1,7 +1,5 @@
 #include "driver/result_files.h"
 
-#include <mpi.h>
-
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -99,18 +97,14 @@ void movral1_prepare_out_list(Args *a, MRQ_DLB *d) {
   MRQ_DLB_set_index_fp(d, a->list_fp);
 }
 
-void movral1_finish_out_list(Args *a, bool close) {
+void movral1_finish_out_list(Args *a, int rank, bool close) {
   if (a->list_fp == nullptr) return;
   bool failed = fflush(a->list_fp) != 0 || ferror(a->list_fp) != 0;
   if (close) {
     if (fclose(a->list_fp) != 0) failed = true;
     a->list_fp = nullptr;
   }
-  if (failed) {
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    MRQ_fatal("ERROR: Failed to write file: %s\n", movral1_list_file_name(a, rank).c_str());
-  }
+  if (failed) MRQ_fatal("ERROR: Failed to write file: %s\n", movral1_list_file_name(a, rank).c_str());
 }
 
 void movral1_write_vkp_records(FILE *fp, int list_type, const MRQ_IntArray *x_list, int mui, int y, int z,

@@ -72,10 +72,11 @@ std::string movral1_list_file_name(const Args *a, int rank);
 // Local; call on one thread before the balancer run.
 void movral1_prepare_out_list(Args *a, MRQ_DLB *d);
 
-// Flushes this process's list file and checks that every record reached it;
-// with close, also closes it and clears a->list_fp. Ends the process with an
-// ERROR line naming the file when a write failed. Local; no-op without a file.
-void movral1_finish_out_list(Args *a, bool close);
+// Flushes the list file of process `rank` and checks that every record reached
+// it; with close, also closes it and clears a->list_fp. Ends the process with
+// an ERROR line naming the file when a write failed. Local; no-op without a
+// file.
+void movral1_finish_out_list(Args *a, int rank, bool close);
 
 // The records of one kernel-weighted regression for list type 0, 1 or 2
 // (sample mui, target y, modulator z: 0-based; coef in column order). The

@@ -83,7 +83,7 @@ void movral1_sem_lasso(Args *a) {
   rows_reduced = 0;
   MRQ_DLB_exec(d);
   a->total_tasks += MRQ_DLB_total_task(d);
-  movral1_finish_out_list(a, false);
+  movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), false);
 
   if (MRQ_DLB_is_root(d)) {
     if (fills_B_store(a) && !a->dryrun && rows_reduced != static_cast<long>(a->y_list->size)) {

@@ -152,7 +152,7 @@ void run_final(Args *a) {
   B_results_reduced = 0;
   MRQ_DLB_exec(d);
   a->total_tasks += MRQ_DLB_total_task(d);
-  movral1_finish_out_list(a, true);
+  movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), true);
 
   if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr) {
     int64_t expected = static_cast<int64_t>(py) * pz * a->n;
