@@ -5,7 +5,9 @@
 #include <set>
 #include <string_view>
 
-#include "balancer/dlb.h"
+#include "balancer/engine.h"
+#include "balancer/reduce.h"
+#include "balancer/task_space.h"
 #include "core/log.h"
 #include "data/data.h"
 #include "driver/args.h"
@@ -34,7 +36,9 @@ void put_be16(unsigned char *p, int v) {
   p[1] = static_cast<unsigned char>(v & 0xFF);
 }
 
-int get_be16(const unsigned char *p) { return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1])); }
+int get_be16(const unsigned char *p) {
+  return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
 
 // Writes one coefficient-matrix file; returns false when it cannot be opened.
 bool write_matrix_file(const std::string &name, const double *row, int rows, int cols) {
@@ -77,7 +81,8 @@ void movral1_check_list_options(Args *a, int mpi_size, bool kernel_weighted) {
   const struct {
     const char *what;
     int count;
-  } fields[] = {{"samples", a->n}, {"genes of the input data", a->pD}, {"genes of the modulator data", a->pZ}};
+  } fields[] = {
+      {"samples", a->n}, {"genes of the input data", a->pD}, {"genes of the modulator data", a->pZ}};
   for (const auto &f : fields)
     if (f.count > kBinaryFieldMax)
       MRQ_fatal("ERROR: --out-list-type 2 stores numbers up to %d, but there are %d %s.\n", kBinaryFieldMax,
@@ -117,7 +122,8 @@ void movral1_write_vkp_records(FILE *fp, int list_type, const MRQ_IntArray *x_li
       break;
     case 1:
       fprintf(fp, ">%d\t%d\t%d\n", mui + 1, y + 1, z + 1);
-      movral1_for_each_kept(x_list, pos_y, pos_z, coef, [&](int x, double v) { fprintf(fp, "%d\t%f\n", x + 1, v); });
+      movral1_for_each_kept(x_list, pos_y, pos_z, coef,
+                            [&](int x, double v) { fprintf(fp, "%d\t%f\n", x + 1, v); });
       break;
     case 2:
       movral1_for_each_kept(x_list, pos_y, pos_z, coef,
@@ -137,8 +143,8 @@ void movral1_gather_list_block(const MRQ_IntArray *x_list, int pos_y, int pos_z,
   });
 }
 
-void movral1_write_list_block(FILE *fp, int y, int z, const MRQ_IntArray *parents, const MRQ_DoubleArray *coefs,
-                              const MRQ_IntArray *starts) {
+void movral1_write_list_block(FILE *fp, int y, int z, const MRQ_IntArray *parents,
+                              const MRQ_DoubleArray *coefs, const MRQ_IntArray *starts) {
   fprintf(fp, ">%d\t%d\n", y + 1, z + 1);
   size_t sample = 0;
   for (size_t e = 0; e < parents->size; ++e) {
@@ -179,7 +185,8 @@ int read_binary_file(FILE *fp, int *a, int *b, int *c, int *d) {
   return 0;
 }
 
-void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix, MRQ_Data *names) {
+void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix,
+                      MRQ_Data *names) {
   std::set<std::string> used;
   for (size_t i = 0; i < ylist->size; ++i) {
     int g = ylist->data[i];

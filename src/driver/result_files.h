@@ -91,8 +91,8 @@ void movral1_gather_list_block(const MRQ_IntArray *x_list, int pos_y, int pos_z,
 
 // Writes the type-3 block of the pair (y, z) from what was gathered. The
 // caller holds the process's critical section.
-void movral1_write_list_block(FILE *fp, int y, int z, const MRQ_IntArray *parents, const MRQ_DoubleArray *coefs,
-                              const MRQ_IntArray *starts);
+void movral1_write_list_block(FILE *fp, int y, int z, const MRQ_IntArray *parents,
+                              const MRQ_DoubleArray *coefs, const MRQ_IntArray *starts);
 
 // The lines of one plain-method regression of target y: "%d\t%d\t%f\n" with
 // parent + 1, y + 1 and the coefficient. The caller holds the critical section.
@@ -116,4 +116,5 @@ int read_binary_file(FILE *fp, int *a, int *b, int *c, int *d);
 // prefix's folder or repeat an earlier target's falls back to the number with
 // a WARNING. A file that cannot be opened is skipped with a WARNING; a write
 // that fails ends the process with an ERROR. Local (rank 0, main thread).
-void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix, MRQ_Data *names);
+void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix,
+                      MRQ_Data *names);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "balancer/dlb.h"
+#include "balancer/engine.h"
+#include "balancer/reduce.h"
+#include "balancer/task_space.h"
 #include "core/log.h"
 #include "driver/args.h"
 #include "driver/result_files.h"
@@ -19,7 +21,8 @@ bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_fil
 // The result block's byte count, which travels as an int.
 int result_bytes(const Args *a) {
   int64_t bytes = (static_cast<int64_t>(a->x_list->size) + 1) * 8;
-  if (bytes > INT32_MAX) MRQ_fatal("ERROR: Too many parent candidates for one result: %zu\n", a->x_list->size);
+  if (bytes > INT32_MAX)
+    MRQ_fatal("ERROR: Too many parent candidates for one result: %zu\n", a->x_list->size);
   return static_cast<int>(bytes);
 }
 
@@ -42,8 +45,8 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
   int p = 0;
   int pos_y = prepare_sem_data(a, b, y, &p);
   r[0] = pos_y;
-  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, static_cast<double>(a->n),
-              b->xr, b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
+  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf,
+              static_cast<double>(a->n), b->xr, b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
   if (a->list_fp != nullptr) {
 #pragma omp critical
     movral1_write_sem_records(a->list_fp, a->x_list, y, pos_y, r + 1);
@@ -55,7 +58,8 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
 int movral1_sem_lasso_reduce(MRQ_DLB_Task *t, void *data, void *result, int size) {
   Args *a = static_cast<Args *>(data);
   const double *r = static_cast<const double *>(result);
-  if (size != result_bytes(a)) MRQ_fatal("FATAL ERROR: semlasso result of %d bytes; %d expected.\n", size, result_bytes(a));
+  if (size != result_bytes(a))
+    MRQ_fatal("FATAL ERROR: semlasso result of %d bytes; %d expected.\n", size, result_bytes(a));
   int yi = MRQ_DLB_get_index(t, 0);
   int pos_y = static_cast<int>(r[0]);
   movral1_expand_columns(static_cast<int>(a->x_list->size), pos_y, -1, r + 1, a->B[yi], 1);
@@ -76,7 +80,7 @@ void movral1_sem_lasso(Args *a) {
   MRQ_DLB_add_param_IntArray(d, a->y_list);
   MRQ_DLB_set_slave(d, movral1_sem_lasso_slave);
   MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, Buffer_new);
+  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
   if (fills_B_store(a)) MRQ_DLB_set_reduce(d, 0, movral1_sem_lasso_reduce);
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 

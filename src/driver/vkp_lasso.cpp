@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "balancer/dlb.h"
+#include "balancer/engine.h"
+#include "balancer/reduce.h"
+#include "balancer/task_space.h"
 #include "core/log.h"
 #include "driver/args.h"
 #include "driver/result_files.h"
@@ -46,14 +48,16 @@ void check_kernel_options(const Args *a) {
   for (size_t k = 0; k < a->z_list->size; ++k) {
     int z = a->z_list->data[k];
     if (static_cast<int64_t>(z) + a->q > a->pZ)
-      MRQ_fatal("ERROR: -q %d: modulator gene %d needs %d rows from its own, but the modulator data has %d genes.\n",
-                a->q, z + 1, a->q, a->pZ);
+      MRQ_fatal(
+          "ERROR: -q %d: modulator gene %d needs %d rows from its own, but the modulator data has %d "
+          "genes.\n",
+          a->q, z + 1, a->q, a->pZ);
   }
 }
 
 int checked_result_bytes(int64_t doubles) {
-  if (doubles * 8 > INT32_MAX) MRQ_fatal("ERROR: Too many parent candidates for one result: %lld\n",
-                                         static_cast<long long>(doubles));
+  if (doubles * 8 > INT32_MAX)
+    MRQ_fatal("ERROR: Too many parent candidates for one result: %lld\n", static_cast<long long>(doubles));
   return static_cast<int>(doubles * 8);
 }
 
@@ -100,8 +104,8 @@ void run_cross_validation(Args *a) {
   int64_t cells = static_cast<int64_t>(py_of(a)) * pz_of(a);
   if (MRQ_DLB_is_root(d)) {
     a->selected_h = static_cast<double *>(calloc(cells > 0 ? cells : 1, sizeof(double)));
-    if (a->selected_h == nullptr) MRQ_fatal("ERROR: Cannot allocate the bandwidth table of %lld pairs.\n",
-                                            static_cast<long long>(cells));
+    if (a->selected_h == nullptr)
+      MRQ_fatal("ERROR: Cannot allocate the bandwidth table of %lld pairs.\n", static_cast<long long>(cells));
     if (a->verbose >= 1) {
       fprintf(MOVRA_ERR, "|H| = %zu\n", static_cast<size_t>(cells));
       fflush(MOVRA_ERR);
@@ -113,7 +117,7 @@ void run_cross_validation(Args *a) {
   if (!a->fix_cv_mui) MRQ_DLB_add_param_int_range(d, 0, a->n - 1);
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_cv);
   MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, Buffer_new);
+  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
   if (!a->fix_cv_mui) MRQ_DLB_set_reduce(d, 3, MRQ_DLB_REDUCE_DOUBLE_MEAN);
   MRQ_DLB_set_reduce(d, 2, MRQ_DLB_REDUCE_DOUBLE_MINPARAM);
   MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_cv);
@@ -140,13 +144,14 @@ void run_final(Args *a) {
     MRQ_DLB_add_data(d, table, py, static_cast<size_t>(pz) * sizeof(double));
   } else {
     int64_t cells = static_cast<int64_t>(py) * pz;
-    if (cells > INT32_MAX) MRQ_fatal("ERROR: Too many (target, modulator) pairs: %lld\n", static_cast<long long>(cells));
+    if (cells > INT32_MAX)
+      MRQ_fatal("ERROR: Too many (target, modulator) pairs: %lld\n", static_cast<long long>(cells));
     MRQ_DLB_add_data(d, table, static_cast<int>(cells), sizeof(double));
   }
   if (!a->fix_final_mui) MRQ_DLB_add_param_int_range(d, 0, a->n - 1);
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_final);
   MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, Buffer_new);
+  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
   if (a->B_prefix != nullptr) MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_final);
 
   B_results_reduced = 0;
@@ -157,8 +162,8 @@ void run_final(Args *a) {
   if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr) {
     int64_t expected = static_cast<int64_t>(py) * pz * a->n;
     if (!a->dryrun && B_results_reduced != expected) {
-      fprintf(MOVRA_ERR, "WARNING: Coefficients of %ld of %lld regressions were gathered.\n", B_results_reduced,
-              static_cast<long long>(expected));
+      fprintf(MOVRA_ERR, "WARNING: Coefficients of %ld of %lld regressions were gathered.\n",
+              B_results_reduced, static_cast<long long>(expected));
       fflush(MOVRA_ERR);
     }
     movral1_output_B(a->B, a->y_list, a->n, px_of(a), a->B_prefix, a->B_names != 0 ? a->D : nullptr);
@@ -212,8 +217,8 @@ void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int 
       fflush(MOVRA_ERR);
     }
     int m = 0;
-    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr, b->lam,
-                  b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, b->best_beta);
+    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, b->best_beta);
     double e = a->Dx[static_cast<int64_t>(y) * a->n + mui] -
                predict_left_out(a, b, m, left_out.pos_y, left_out.pos_z, mui);
     r[0] += e * e;
@@ -305,7 +310,8 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
     }
     for (int s = s_first; s < s_end; ++s) {
       if (v >= 0) {
-        fprintf(MOVRA_ERR, "Task: y_idx = %d, y = %d, z = %d, h = %f, mui = %d\n", yi, y + 1, z + 1, h, s + 1);
+        fprintf(MOVRA_ERR, "Task: y_idx = %d, y = %d, z = %d, h = %f, mui = %d\n", yi, y + 1, z + 1, h,
+                s + 1);
         fflush(MOVRA_ERR);
       }
       int mui = a->final_samples != nullptr ? a->final_samples->data[s] : s;
@@ -320,11 +326,11 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
         fprintf(MOVRA_ERR, "Calling the main routine. [num = %d, p = %d]\n", count, p);
         fflush(MOVRA_ERR);
       }
-      vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr, b->lam,
-                  b->beta, b->work, b->G, b->idx_of, b->active, r + 2);
+      vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 2);
       if (a->list_type == 3)
-        movral1_gather_list_block(a->x_list, left_out.pos_y, left_out.pos_z, r + 2, b->list_parents, b->list_coefs,
-                                  b->list_starts);
+        movral1_gather_list_block(a->x_list, left_out.pos_y, left_out.pos_z, r + 2, b->list_parents,
+                                  b->list_coefs, b->list_starts);
       if (a->list_fp != nullptr && a->list_type != 3) {
 #pragma omp critical
         {
@@ -332,8 +338,8 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
             fprintf(MOVRA_ERR, "Outputting to the list file.\n");
             fflush(MOVRA_ERR);
           }
-          movral1_write_vkp_records(a->list_fp, a->list_type, a->x_list, mui, y, z, left_out.pos_y, left_out.pos_z,
-                                    r + 2);
+          movral1_write_vkp_records(a->list_fp, a->list_type, a->x_list, mui, y, z, left_out.pos_y,
+                                    left_out.pos_z, r + 2);
         }
       }
     }

@@ -191,8 +191,8 @@ Fit sem_reference(Args *a, Buffer *b, int y) {
   int p = 0;
   int pos_y = prepare_sem_data(a, b, y, &p);
   Fit f{pos_y, -1, std::vector<double>(p, std::nan(""))};
-  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, a->n, b->xr, b->lam, b->beta,
-              b->work, b->G, b->idx_of, b->active, f.coef.data());
+  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, a->n, b->xr, b->lam,
+              b->beta, b->work, b->G, b->idx_of, b->active, f.coef.data());
   return f;
 }
 
@@ -221,7 +221,8 @@ TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
       double v = c == cols.end() ? 0.0 : f.coef[c - cols.begin()];
       EXPECT_EQ(a->B[yi][j], v) << "target " << y << " parent position " << j;
       matrix_line += format(j == 0 ? "%f" : "\t%f", v);
-      if (c != cols.end() && kept(v)) expected.push_back(format("%d\t%d\t%f", a->x_list->data[j] + 1, y + 1, v));
+      if (c != cols.end() && kept(v))
+        expected.push_back(format("%d\t%d\t%f", a->x_list->data[j] + 1, y + 1, v));
     }
     EXPECT_EQ(lines_of(format("%s.%06d", a->B_prefix, y + 1)), std::vector<std::string>{matrix_line});
   }
@@ -249,8 +250,8 @@ double loo_error(Args *a, Buffer *b, int y, int z, double h) {
     Gaussian_kernel_cv(mui, h, 1e-05, a->n, a->q, a->Zx + z * a->n, &count, b->idx, b->w);
     auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
     std::vector<double> beta(p, std::nan(""));
-    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr, b->lam,
-                  b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, beta.data());
+    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, beta.data());
     std::vector<int> cols = column_positions(px, left_out.pos_y, left_out.pos_z);
     double pred = 0.0;
     for (int k = 0; k < m; ++k) {
@@ -269,8 +270,8 @@ Fit vkp_reference(Args *a, Buffer *b, int y, int z, double h, int mui) {
   Gaussian_kernel(mui, h, 1e-05, a->n, a->q, a->Zx + z * a->n, &count, b->idx, b->w);
   auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
   Fit f{left_out.pos_y, left_out.pos_z, std::vector<double>(p, std::nan(""))};
-  vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr, b->lam,
-              b->beta, b->work, b->G, b->idx_of, b->active, f.coef.data());
+  vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+              b->lam, b->beta, b->work, b->G, b->idx_of, b->active, f.coef.data());
   return f;
 }
 
@@ -307,8 +308,9 @@ std::vector<std::string> read_records(const fs::path &p, int list_type, const Ar
       EXPECT_EQ(sscanf(l.c_str(), "%d\t%d\t%d\t%d\t%lf", &mui1, &x1, &y1, &z1, &v), 5) << l;
       out.push_back(record(mui1, x1, y1, z1, v));
     } else if (l.rfind(">", 0) == 0) {
-      if (list_type == 1) EXPECT_EQ(sscanf(l.c_str(), ">%d\t%d\t%d", &mui1, &y1, &z1), 3) << l;
-      if (list_type == 3) EXPECT_EQ(sscanf(l.c_str(), ">%d\t%d", &y1, &z1), 2) << l;
+      int fields = list_type == 1 ? sscanf(l.c_str(), ">%d\t%d\t%d", &mui1, &y1, &z1)
+                                  : sscanf(l.c_str(), ">%d\t%d", &y1, &z1);
+      EXPECT_EQ(fields, list_type == 1 ? 3 : 2) << l;
       sample = -1;
     } else if (l.empty()) {
       ++sample;  // type 3: the next sample of the block
@@ -353,13 +355,18 @@ void check_vkp_run(Args *a, const RunSettings &s) {
         ++regressions;
         std::vector<int> cols = column_positions(px, f.pos_y, f.pos_z);
         for (size_t c = 0; c < cols.size(); ++c) {
-          if (a->B != nullptr && s.with_B)
+          if (s.with_B) {
             EXPECT_EQ(a->B[yi][cols[c] * a->n + mui], f.coef[c]) << "target " << y << " sample " << mui;
-          if (kept(f.coef[c])) expected.push_back(record(mui + 1, a->x_list->data[cols[c]] + 1, y + 1, z + 1, f.coef[c]));
+          }
+          if (kept(f.coef[c]))
+            expected.push_back(record(mui + 1, a->x_list->data[cols[c]] + 1, y + 1, z + 1, f.coef[c]));
         }
         if (s.with_B) {
-          for (int left : {f.pos_y, f.pos_z})
-            if (left >= 0) EXPECT_EQ(a->B[yi][left * a->n + mui], 0.0);
+          for (int left : {f.pos_y, f.pos_z}) {
+            if (left >= 0) {
+              EXPECT_EQ(a->B[yi][left * a->n + mui], 0.0);
+            }
+          }
         }
       }
     }

@@ -137,7 +137,8 @@ TEST_F(ResultFiles, TypeThreeBlockMarksEachSampleWithAnEmptyLine) {
       movral1_gather_list_block(x_list, -1, -1, coef, parents, coefs, starts);
       next += kept;
     }
-    EXPECT_EQ(captured([&](FILE *fp) { movral1_write_list_block(fp, 4, 7, parents, coefs, starts); }), c.expected);
+    EXPECT_EQ(captured([&](FILE *fp) { movral1_write_list_block(fp, 4, 7, parents, coefs, starts); }),
+              c.expected);
     MRQ_IntArray_delete(parents);
     MRQ_DoubleArray_delete(coefs);
     MRQ_IntArray_delete(starts);
@@ -221,8 +222,8 @@ TEST_F(ResultFiles, GeneNamesThatWouldLeaveTheFolderOrRepeatFallBackToNumbers) {
   for (const auto &e : fs::directory_iterator(dir))
     if (e.path().filename() != "log") files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, std::vector<std::string>({"c.000001", "c.000002", "c.000003", "c.000004", "c.000006", "c.A",
-                                             "c.ok"}));
+  EXPECT_EQ(files, std::vector<std::string>(
+                       {"c.000001", "c.000002", "c.000003", "c.000004", "c.000006", "c.A", "c.ok"}));
   EXPECT_FALSE(fs::exists(dir.parent_path() / "up"));
   std::string text = log();
   EXPECT_NE(text.find("WARNING: Gene name \"../up\""), std::string::npos) << text;
@@ -268,9 +269,11 @@ TEST_F(ResultFiles, ListOptionChecks) {
   const OptionCase cases[] = {
       {"type 4", 4, 1, 1, 10, 10, 10, false, "ERROR: --out-list-type must be 0, 1, 2 or 3: 4"},
       {"type -1", -1, 1, 1, 10, 10, 10, true, "ERROR: --out-list-type must be 0, 1, 2 or 3: -1"},
-      {"bare name, several processes", 0, 0, 2, 10, 10, 10, true, "ERROR: --out-list-suffix 0 needs a run of one"},
+      {"bare name, several processes", 0, 0, 2, 10, 10, 10, true,
+       "ERROR: --out-list-suffix 0 needs a run of one"},
       {"bare name, one process", 0, 0, 1, 10, 10, 10, true, nullptr},
-      {"type 2, many samples", 2, 1, 1, 32768, 10, 10, true, "ERROR: --out-list-type 2 stores numbers up to 32767"},
+      {"type 2, many samples", 2, 1, 1, 32768, 10, 10, true,
+       "ERROR: --out-list-type 2 stores numbers up to 32767"},
       {"type 2, many genes", 2, 1, 1, 10, 40000, 10, true, "but there are 40000 genes of the input data"},
       {"type 2, many modulator genes", 2, 1, 1, 10, 10, 32768, true, "genes of the modulator data"},
       {"type 2 at the limit", 2, 1, 1, 32767, 32767, 32767, true, nullptr},
