@@ -1,0 +1,76 @@
+// Lasso regression along a decreasing path of penalties, with model selection by an
+// information criterion.
+//
+// The fit minimises 1/2 * sum_i (y_i - sum_j X_ij beta_j)^2 + sum_j lam[j] * |beta_j|
+// (no intercept, no scaling by n: the caller centres the data) by cyclic coordinate
+// descent with covariance updates. The solver keeps xr[j], the inner product of column j
+// with the current residual, and one Gram row per variable, built from X once when the
+// variable first becomes non-zero in a path; everything else works on p-length vectors.
+//
+// Memory: every array belongs to the caller and is sized by it; nothing here allocates,
+// prints or fails. X is column-major (column j at X[j*n .. j*n + n-1]).
+// Threads: every function is reentrant and uses only its arguments; each computing thread
+// passes the arrays of its own workspace. No MPI.
+#pragma once
+
+// Model-selection evaluator. beta: coefficients in column order; idx: the active list, m
+// its length; yy: sum of squares of the response; drop: decrease of the residual sum of
+// squares from the empty model, so RSS = yy - drop; n: effective sample size. Writes the
+// log-likelihood and the criterion (smaller is better).
+using lasso_eval_func = void (*)(const double *beta, const int *idx, int m, double yy, double drop, double n,
+                                 double *loglik, double *crit);
+
+// The criteria. Each counts df = the active coefficients that are not zero (NaN counts as
+// non-zero) and writes loglik = -(n/2) * (1 + ln(2*pi*RSS/n)).
+// AICc: -2*loglik + 2*df*n/(n-df-1), and +infinity when n-df-1 <= 0, where the small-sample
+//   correction is undefined or negative, so such a model is never selected.
+void lasso_eval_AICC(const double *beta, const int *idx, int m, double yy, double drop, double n,
+                     double *loglik, double *crit);
+// BIC: -2*loglik + ln(n)*df.
+void lasso_eval_BIC(const double *beta, const int *idx, int m, double yy, double drop, double n,
+                    double *loglik, double *crit);
+// AIC: -2*loglik + 2*df.
+void lasso_eval_AIC(const double *beta, const int *idx, int m, double yy, double drop, double n,
+                    double *loglik, double *crit);
+// Writes df and the log-likelihood defined above.
+void lasso_eval_calc(const double *beta, const int *idx, int m, double yy, double drop, double n, int *df,
+                     double *loglik);
+
+// One lasso fit for the fixed penalties lam[0..p-1], continuing from the state in beta, xr,
+// G, idx_of, active, *count and *drop, which it updates in place:
+//   xr[p]          inner products of the columns with the residual y - X*beta;
+//   G[dfmax*p]     Gram row r holds <column active[r], column m> at G[r*p + m];
+//   idx_of[p]      Gram row of variable j, -1 while j has not been non-zero in this path;
+//   active[dfmax]  variables in order of entry, *count of them; a variable stays listed
+//                  even when its coefficient returns to 0;
+//   *drop          decrease of the residual sum of squares since the start of the path;
+//   work           scratch of at least min(p, dfmax) doubles.
+// xx[j] is the squared length of column j. Runs cyclic full sweeps over all variables and,
+// between them, sweeps over the active variables until the largest scaled change
+// |d|/sqrt(xx[j]) of a full sweep is below tol, or more than maxiter sweeps ran. When a
+// variable tries to enter while *count == dfmax, it returns at once with *count = dfmax + 1
+// (that variable's beta is set, but xr, *drop and G are not updated for it).
+void lasso_core(int n, int p, const double *X, const double *xx, const double *lam, double *xr, double tol,
+                double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
+                double *drop, double *work);
+
+// The penalty path. On entry xr = X'y (overwritten). Starts at lambda = max_j |xr[j]| and
+// runs nlambda steps, lambda multiplied by ratio after each; step k fits the penalties
+// lam[j] = pf[j]*lambda (tol 1e-05, at most 100 sweeps) from the previous step's solution and
+// evaluates it with eval(..., n_eff, ...). The path stops early when more than dfmax
+// variables would enter, or when a step's log-likelihood falls below that of step 0. The
+// step with the smallest criterion (the earliest among equals) is selected: its active list
+// goes to best_active[0..*best_count-1] and its p coefficients to best_beta. When no step is
+// selected (every criterion NaN or not below the largest finite double), *best_count is 0
+// and best_beta is all 0.0.
+// Sizes: xr, lam, beta, idx_of, best_beta p; G dfmax*p; active, best_active dfmax; work as
+// for lasso_core. beta, G, idx_of and active are reset at the start of the path.
+void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
+                   lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr,
+                   double *lam, double *beta, double *work, double *G, int *idx_of, int *active,
+                   int *best_active, int *best_count, double *best_beta);
+
+// The same path; returns only the coefficients of the selected step (all 0.0 when none).
+void vclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
+                 lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr, double *lam,
+                 double *beta, double *work, double *G, int *idx_of, int *active, double *best_beta);
