@@ -203,6 +203,15 @@ def case_sem_dry_run(work):
     check("Task: y" not in log, "a task ran in a dry run")
 
 
+def case_sem_network_option(work):
+    """--out-CSML gathers the coefficients in every run shape; the file itself is not written yet."""
+    log = run(["-m", "semlasso", "-L", "2", "--out-CSML", "net.csml", "--out-list", "list", SMALL], work, np=3,
+              threads=2)
+    check("WARNING: The network file output is not available yet; net.csml is not written." in log, log[-500:])
+    check("WARNING: Coefficients of" not in log, "targets missing from the store")
+    check(not os.path.exists(os.path.join(work, "net.csml")), "a network file")
+
+
 def unsafe_names_fixture(work):
     """Gene names that would leave the folder or repeat one another."""
     lines = open(SMALL).read().splitlines()
