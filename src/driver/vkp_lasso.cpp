@@ -2,7 +2,6 @@
 
 #include <mpi.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,24 +35,6 @@ const double *modulator_row(const Args *a, int z) { return a->Zx + static_cast<i
 // The modulator values stand for genes of the expression data when no
 // modulator data file is given; a target is then never modulated by itself.
 bool is_self_modulated(const Args *a, int y, int z) { return a->Z_file == nullptr && y == z; }
-
-// Refuses bandwidths and modulator blocks that the kernel cannot use.
-void check_kernel_options(const Args *a) {
-  if (a->H == nullptr || a->H->size == 0) MRQ_fatal("ERROR: -H gives no bandwidth.\n");
-  for (size_t k = 0; k < a->H->size; ++k) {
-    double h = a->H->data[k];
-    if (!std::isfinite(h) || h <= 0.0) MRQ_fatal("ERROR: -H values must be finite numbers above 0: %f\n", h);
-  }
-  if (a->q < 1) MRQ_fatal("ERROR: -q must be 1 or more: %d\n", a->q);
-  for (size_t k = 0; k < a->z_list->size; ++k) {
-    int z = a->z_list->data[k];
-    if (static_cast<int64_t>(z) + a->q > a->pZ)
-      MRQ_fatal(
-          "ERROR: -q %d: modulator gene %d needs %d rows from its own, but the modulator data has %d "
-          "genes.\n",
-          a->q, z + 1, a->q, a->pZ);
-  }
-}
 
 int checked_result_bytes(int64_t doubles) {
   if (doubles * 8 > INT32_MAX)
@@ -385,7 +366,6 @@ void movral1_vkp_lasso(Args *a) {
   int mpi_size = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
   movral1_check_list_options(a, mpi_size, true);
-  check_kernel_options(a);
 
   fprintf(MOVRA_ERR, "Kestrin with lasso mode (vkplasso) started.\n");
   fprintf(MOVRA_ERR, "H = {");

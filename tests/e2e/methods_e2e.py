@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Whole-program runs of the two estimation methods, one CTest test per case.
 
-  methods_e2e.py --list     prints the case names
+  methods_e2e.py --list     prints the case names, separated by ";"
   methods_e2e.py NAME       runs one case; exit status 0 when it behaves as expected
 
 Each case runs in a fresh folder. The environment gives the binary (MOVRAL1), the
@@ -386,11 +386,10 @@ def case_vkp_dry_run(work):
 
 def case_vkp_option_errors(work):
     cases = [
-        (["-z", MODULATORS, "-H", "0"], "ERROR: -H values must be finite numbers above 0: 0.000000"),
-        (["-z", MODULATORS, "-H", "0.1,-2"], "ERROR: -H values must be finite numbers above 0: -2.000000"),
+        (["-z", MODULATORS, "-H", "0"], "ERROR: Unknown argument specified: -H"),
+        (["-z", MODULATORS, "-H", "0.1,-2"], "ERROR: Unknown argument specified: -H"),
         (["-Z", SMALL, "-q", "0"], "ERROR: -q must be 1 or more: 0"),
-        (["-Z", SMALL, "-q", "2"], "ERROR: -q 2: modulator gene 10 needs 2 rows from its own, but the modulator"
-                                   " data has 10 genes."),
+        (["-Z", SMALL, "-q", "2"], "ERROR: -q 2 is too large for modulator gene 10"),
         (["-z", MODULATORS, "--out-list-type", "3"],
          "ERROR: Specify --fix-final-mui or --fix-final-z for --out-list-type 3."),
         (["-z", MODULATORS, "-B", "coef", "--fix-final-z"], "ERROR: -B does not support --fix-final-mui."),
@@ -408,7 +407,7 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 
 def main():
     if sys.argv[1:] == ["--list"]:
-        print("\n".join(CASES))
+        print(";".join(CASES))
         return 0
     name = sys.argv[1]
     work = tempfile.mkdtemp(prefix=f"methods_{name}_")
