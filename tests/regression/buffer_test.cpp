@@ -29,11 +29,26 @@ void fill_whole(T *p, size_t count) {
   for (size_t i = 0; i < count; ++i) p[i] = static_cast<T>(i % 7);
 }
 
-TEST(BufferNew, MemoryLineOfOneHundredSamplesAndOneThousandParents) {
-  ProblemArgs pa(100, {}, first_genes(1000));
-  pa.args.verbose = 0;
-  const std::string log = capture_log([&] { Buffer_new(0, &pa.args); });
-  EXPECT_EQ(log, "Allocating thread local working memory.\n  Memory allocated: 1 [MiB].\n");
+TEST(BufferNew, AllocationAndMemoryLines) {
+  struct Case {
+    int n, px;
+    const char *mib;
+  };
+  const Case cases[] = {
+      // Predictor matrix 800,000 bytes, Gram rows 400,000, vectors about 70,000.
+      {100, 1000, "1"},
+      // Predictor matrix 1,080,000,000 bytes, Gram rows 540,000,000, vectors
+      // 9,204,016, record a few hundred: 1,629,204,xxx bytes, 1,553 MiB (the pages
+      // are never touched).
+      {1000, 135000, "1,553"},
+  };
+  for (const Case &c : cases) {
+    ProblemArgs pa(c.n, {}, first_genes(c.px));
+    pa.args.verbose = 0;
+    const std::string log = capture_log([&] { Buffer_new(0, &pa.args); });
+    EXPECT_EQ(log, std::string("Allocating thread local working memory.\n  Memory allocated: ") + c.mib +
+                       " [MiB].\n");
+  }
 }
 
 TEST(BufferNew, SilentOnRanksWithoutALog) {
