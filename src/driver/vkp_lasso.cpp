@@ -22,7 +22,7 @@ namespace {
 // Kernel weights at or below this are dropped from a regression.
 constexpr double kKernelCut = 1e-05;
 
-// (sample, parent) results folded into the B store in the final run (root
+// Regression results folded into the B store in the final run (root
 // only; reduces run one result at a time).
 long B_results_reduced = 0;
 
