@@ -19,6 +19,7 @@
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -38,30 +39,6 @@ int computing_threads() {
   const int T = omp_get_max_threads();
   return nprocs == 1 ? T : (nprocs - 1) * T;
 }
-
-// Everything printed to the log stream between start and stop.
-class LogCapture {
- public:
-  void start() {
-    saved_ = MOVRA_ERR;
-    file_ = tmpfile();
-    MOVRA_ERR = file_;
-  }
-  std::string stop() {
-    MOVRA_ERR = saved_;
-    std::string text;
-    rewind(file_);
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) text.append(chunk, n);
-    fclose(file_);
-    return text;
-  }
-
- private:
-  FILE *saved_ = nullptr;
-  FILE *file_ = nullptr;
-};
 
 size_t occurrences(const std::string &text, const std::string &what) {
   size_t n = 0;

@@ -129,10 +129,12 @@ TEST(ObjArray, DeleteRefReleasesValuesOnly) {
   ObjArray *a = ObjArray_new();
   MRQ_Object *box = MRQ_Object_new_string("v");
   ObjArray_add(a, box);
-  ObjArray_delete_ref(a);  // the value is freed, the box is not
+  ObjArray_delete_ref(a);  // the value is freed (ASan checks), box and array stay
+  ASSERT_EQ(ObjArray_size(a), 1u);
+  EXPECT_EQ(ObjArray_get(a, 0), box);
+  EXPECT_EQ(MRQ_Object_type(box), MRQ_TYPE_STRING);
   MRQ_Object_delete_ref(box);
   ObjArray_delete(a);
-  SUCCEED();  // the ASan build checks that each block is freed exactly once
 }
 
 TEST(ObjectDeathTest, FailuresComeFromTheDispatch) {
