@@ -24,6 +24,8 @@
 namespace {
 
 int rank = 0, nprocs = 1, failures = 0;
+// Threads per computing rank: rank 0's OpenMP maximum, whatever the others' are.
+int root_threads = 1;
 
 #define CHECK(cond)                                                                           \
   do {                                                                                        \
@@ -35,10 +37,7 @@ int rank = 0, nprocs = 1, failures = 0;
 
 // Threads that compute: every thread of the one process, or every thread of every
 // rank but the root.
-int computing_threads() {
-  const int T = omp_get_max_threads();
-  return nprocs == 1 ? T : (nprocs - 1) * T;
-}
+int computing_threads() { return nprocs == 1 ? root_threads : (nprocs - 1) * root_threads; }
 
 size_t occurrences(const std::string &text, const std::string &what) {
   size_t n = 0;
@@ -238,7 +237,7 @@ void check_index_lines(const Space &s, const CountRun &run, FILE *fp, int total)
     lines[id]++;
     CHECK(r == run.executor_rank[id] || s.entries.empty());
     CHECK(thread == run.executor_thread[id] || s.entries.empty());
-    CHECK(r >= 1 && r < nprocs && thread >= 0 && thread < omp_get_max_threads());
+    CHECK(r >= 1 && r < nprocs && thread >= 0 && thread < root_threads);
   }
   CHECK(count == total);
   for (int id = 0; id < total; id++) CHECK(lines[id] == 1);
@@ -292,7 +291,7 @@ void run_counting(const Space &s, int verbose) {
       CHECK(ftell(index_fp) == 0);
   }
   // One work buffer per thread that ran a task, and one local-reduce call per task.
-  CHECK(run.factory_calls <= omp_get_max_threads());
+  CHECK(run.factory_calls <= root_threads);
   CHECK((ran_here > 0) == (run.factory_calls > 0));
   CHECK(run.local_calls == ran_here);
   std::vector<int> seen(run.local_counts.size(), 0);
@@ -313,7 +312,7 @@ void run_counting(const Space &s, int verbose) {
     if (nprocs > 1 && rank > 0) {
       CHECK(occurrences(text, "\nX-DLB-SINGLE-TIME:\t") == static_cast<size_t>(ran_here));
       CHECK(occurrences(text, "All the tasks are finished.  [total tasks = ") ==
-            static_cast<size_t>(omp_get_max_threads()));
+            static_cast<size_t>(root_threads));
     }
     if (nprocs > 1 && rank == 0) CHECK(text.find("DLB: All the tasks are finished.\n") != std::string::npos);
   }
@@ -612,6 +611,40 @@ void test_cross_validation_then_final_run() {
   cv_buffers.clear();
 }
 
+// ---- A reduction group left open ----------------------------------------------------
+
+void *one_slave(MRQ_DLB_Task *, void *, void *, int *size) {
+  thread_local double one;
+  one = 1.0;
+  *size = sizeof one;
+  return &one;
+}
+
+// Passes up index 0 of the first three of four groups: the level-0 sum, which waits
+// for four values, never completes.
+int pass_three_values(MRQ_DLB_Task *t, void *, void *, int) {
+  return MRQ_DLB_get_index(t, 1) == 0 && MRQ_DLB_get_index(t, 0) < 3 ? 99 : 0;
+}
+
+void test_open_group_is_reported() {
+  MRQ_DLB *d = MRQ_DLB_new();
+  MRQ_DLB_set_verbose(d, -1);
+  MRQ_DLB_add_param_int_range(d, 0, 3);
+  MRQ_DLB_add_param_int_range(d, 0, 3);
+  MRQ_DLB_set_slave(d, one_slave);
+  MRQ_DLB_set_reduce(d, 1, pass_three_values);
+  MRQ_DLB_set_reduce(d, 0, MRQ_DLB_REDUCE_DOUBLE_SUM);
+  LogCapture log;
+  log.start();
+  MRQ_DLB_exec(d);
+  const std::string text = log.stop();
+  if (rank == 0)
+    CHECK(text == "WARNING: DLB: 1 reduction group(s) at level 0 still incomplete when the run ended.\n");
+  else
+    CHECK(text.empty());
+  MRQ_DLB_delete(d);
+}
+
 // ---- Dry run, job slices, message buffers ------------------------------------------
 
 int dry_calls = 0;
@@ -725,6 +758,11 @@ void *negative_size_slave(MRQ_DLB_Task *, void *, void *, int *size) {
   return nullptr;
 }
 
+void *null_result_slave(MRQ_DLB_Task *, void *, void *, int *size) {
+  *size = 8;
+  return nullptr;
+}
+
 // A tag no message carries: the impostors below wait on it until the job ends.
 constexpr int kNeverSent = 32000;
 
@@ -752,6 +790,9 @@ int run_fatal(const std::string &which) {
   } else if (which == "negative-result-size") {
     MRQ_DLB_add_param_int_range(d, 0, 20);
     MRQ_DLB_set_slave(d, negative_size_slave);
+  } else if (which == "null-result") {
+    MRQ_DLB_add_param_int_range(d, 0, 20);
+    MRQ_DLB_set_slave(d, null_result_slave);
   } else if (which == "set-start") {
     MRQ_DLB_set_start(d, 1);
   } else if (which == "threads") {
@@ -803,6 +844,9 @@ int main(int argc, char **argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
 
+  root_threads = omp_get_max_threads();
+  MPI_Bcast(&root_threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
+
   if (argc == 3 && std::string(argv[1]) == "fatal") {
     const int status = run_fatal(argv[2]);
     MPI_Finalize();
@@ -813,13 +857,13 @@ int main(int argc, char **argv) {
   test_counting_spaces();
   test_data_entries();
   test_cross_validation_then_final_run();
+  test_open_group_is_reported();
   test_dry_run();
   if (nprocs == 1) test_job_slice();
 
   int all = 0;
   MPI_Allreduce(&failures, &all, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0)
-    printf("dlb_mpi: %d processes x %d threads: %d failed checks\n", nprocs, omp_get_max_threads(), all);
+  if (rank == 0) printf("dlb_mpi: %d processes x %d threads: %d failed checks\n", nprocs, root_threads, all);
   MPI_Finalize();
   return all == 0 ? 0 : 1;
 }
