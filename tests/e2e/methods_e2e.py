@@ -117,6 +117,14 @@ def matrices(folder, prefix):
     return {os.path.basename(p): open(p).read() for p in list_files(folder, prefix)}
 
 
+def check_same_across_shapes(results):
+    """results: (shape, sorted records, coefficient matrices) per run shape."""
+    check(results[0][1], "no coefficient kept")
+    for shape, recs, mats in results[1:]:
+        check(recs == results[0][1], f"list records of {shape} differ from {results[0][0]}")
+        check(mats == results[0][2], f"coefficient matrices of {shape} differ from {results[0][0]}")
+
+
 # ---------------------------------------------------------------- semlasso
 
 def sem_run(work, shape, data, extra=()):
@@ -159,10 +167,7 @@ def case_sem_shapes(work):
         recs = sem_records(folder, shape[0], 10)
         check_sem_against_matrices(folder, recs, 10)
         results.append((shape, recs, matrices(folder, "coef")))
-    check(results[0][1], "no coefficient kept")
-    for shape, recs, mats in results[1:]:
-        check(recs == results[0][1], f"list records of {shape} differ from {results[0][0]}")
-        check(mats == results[0][2], f"coefficient matrices of {shape} differ from {results[0][0]}")
+    check_same_across_shapes(results)
 
 
 def case_sem_example(work):
@@ -311,10 +316,7 @@ def vkp_shapes(work, name, extra):
         recs.sort()
         check_vkp_against_matrices(folder, recs, 9)
         results.append((shape, recs, matrices(folder, "coef")))
-    check(results[0][1], "no coefficient kept")
-    for shape, recs, mats in results[1:]:
-        check(recs == results[0][1], f"list records of {shape} differ from {results[0][0]}")
-        check(mats == results[0][2], f"coefficient matrices of {shape} differ from {results[0][0]}")
+    check_same_across_shapes(results)
 
 
 def case_vkp_shapes(work):
