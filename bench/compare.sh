@@ -279,3 +279,4 @@ main() {
 }
 
 main "$@"
+exit
