@@ -7,6 +7,7 @@
 #   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
 # Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data),
 # SECTIONS (default "paths semlasso recovery vkplasso"; recovery needs one of the first two).
+# shellcheck disable=SC2317  # the sections are called by name from SECTIONS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,22 +57,26 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 field() { awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) { print $(i + 1); exit } }' "$1"; }
 verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= t : v >= t; print ok ? "met" : "NOT met" }'; }
 
-# Best wall-clock seconds of RUNS runs of a command; prints "failed" when it fails (its
-# standard error is kept in $work/failed.err).
+# "wall cpu" seconds of the fastest of RUNS runs of a command (cpu = user + system of the
+# process and its children); prints "failed" when it fails (its standard error is kept in
+# $work/failed.err).
 best_wall() {
-  local best="" t0 t1 s r
+  local best="" cpu="" t0 t1 s r
   for ((r = 0; r < RUNS; ++r)); do
     t0=$(date +%s.%N)
-    if ! "$@" >"$work/last.out" 2>"$work/last.err"; then
+    if ! /usr/bin/time -o "$work/last.time" -f "%U %S" "$@" >"$work/last.out" 2>"$work/last.err"; then
       cp "$work/last.err" "$work/failed.err"
       echo failed
       return
     fi
     t1=$(date +%s.%N)
     s=$(calc "%.3f" "$t1 - $t0")
-    if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$s; fi
+    if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
+      best=$s
+      cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/last.time")
+    fi
   done
-  echo "$best"
+  echo "$best $cpu"
 }
 
 run_r() { OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 Rscript bench/reference.R "$@"; }
@@ -107,40 +112,37 @@ paths_section() {
   out ""
 }
 
-# Seconds of our process that does no work: MPI start and end, option parsing.
-startup_seconds() { OMP_NUM_THREADS=1 best_wall "$bin" --help; }
-
 # semlasso run of our binary, one process; prints the wall seconds.
 semlasso_run() {
   local threads=$1 file=$2 prefix=$3
-  OMP_NUM_THREADS=$threads best_wall "$bin" "$file" -m semlasso --out-list "$prefix"
+  shift 3
+  OMP_NUM_THREADS=$threads best_wall "$bin" "$file" -m semlasso --out-list "$prefix" "$@" | cut -d' ' -f1
 }
 
 semlasso_section() {
-  local startup
-  startup=$(startup_seconds)
   out "## 2. Whole \"semlasso\" run (seconds, wall clock, best of $RUNS; R on one core)"
   out ""
   out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 |" \
-    "glmnet/(ours14 - start-up) | ours1/glmnet | 1t/14t |"
-  out "|---|---|---|---|---|---|---|---|---|---|"
-  local name file t1 t14 glmnet huge
+    "ours14 dry run | glmnet/(ours14 - dry run) | ours1/glmnet | 1t/14t |"
+  out "|---|---|---|---|---|---|---|---|---|---|---|"
+  local name file t1 t14 dry glmnet huge
   for name in example synthetic; do
     [[ $name == example ]] && file=$example || file=$synthetic
     t1=$(semlasso_run 1 "$file" "$work/sem-$name-1t")
     t14=$(semlasso_run 14 "$file" "$work/sem-$name")
+    dry=$(semlasso_run 14 "$file" "$work/sem-$name-dry" --dryrun)
     glmnet=$(field <(run_r semlasso "$file") glmnet_loop_s)
     huge=$(field <(run_r huge "$file") huge_mb_s)
     if [[ $t1 == failed || $t14 == failed ]]; then
-      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - | - |"
+      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - | - | - |"
       semlasso_failure=$(head -1 "$work/failed.err")
       continue
     fi
     out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | $(calc "%.1f" "$glmnet / $t14") |" \
-      "$(calc "%.1f" "$huge / $t14") | $(calc "%.1f" "$glmnet / ($t14 - $startup)") |" \
+      "$(calc "%.1f" "$huge / $t14") | $dry | $(calc "%.1f" "$glmnet / ($t14 - $dry)") |" \
       "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
     sem_ratio[$name]=$(calc "%.1f" "$glmnet / $t14")
-    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($t14 - $startup)")
+    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($t14 - $dry)")
     sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
     sem_speedup[$name]=$(calc "%.1f" "$t1 / $t14")
   done
@@ -151,15 +153,16 @@ semlasso_section() {
     local n
     for n in example synthetic; do
       out "- $n: 14 threads >= 50x the glmnet loop: ${sem_ratio[$n]}x $(verdict "${sem_ratio[$n]}" ">=" 50)" \
-        "(${sem_ratio_net[$n]}x without start-up: $(verdict "${sem_ratio_net[$n]}" ">=" 50)); one thread <= 1/10" \
+        "(${sem_ratio_net[$n]}x without the dry run: $(verdict "${sem_ratio_net[$n]}" ">=" 50)); one thread <= 1/10" \
         "of the loop: ${sem_one_thread[$n]} $(verdict "${sem_one_thread[$n]}" "<=" 0.1); 14 threads >= 8x one" \
         "thread: ${sem_speedup[$n]}x $(verdict "${sem_speedup[$n]}" ">=" 8)."
     done
   fi
   out ""
   out "Ours: the whole process (MPI start, reading, standardising, all regressions, list files);"
-  out "start-up = a run that only starts and ends MPI (\"--help\"): $startup s. R: from after loading"
-  out "the packages (reading, standardising, all paths; the glmnet loop also selects by AICc)."
+  out "dry run: the same command with \"--dryrun\" (MPI start, reading, standardising, no regression)."
+  out "R: from after loading the packages (reading, standardising, all paths; the glmnet loop also"
+  out "selects by AICc)."
   out "huge: method \"mb\", nlambda 100, lambda.min.ratio 0.1, its own scaling."
   out ""
 }
@@ -191,22 +194,24 @@ vkp_args() {
   echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp"
 }
 
-# Prints "whole compute" seconds of a vkplasso run: its wall time, and that time minus a
-# dry run of the same command (start-up, reading, task registration: the serial part).
+# Prints "whole compute cpu" seconds of a vkplasso run: its wall time, that time minus a dry
+# run of the same command (start-up, reading, task registration: the serial part), and the
+# CPU time of the run.
 vkp_seconds() {
-  local t dry
+  local t cpu dry
   # shellcheck disable=SC2046
-  t=$(best_wall "$@" $(vkp_args))
+  read -r t cpu <<<"$(best_wall "$@" $(vkp_args))"
   [[ $t != failed ]] || { echo failed; return; }
   # shellcheck disable=SC2046
-  dry=$(best_wall "$@" $(vkp_args) --dryrun)
-  echo "$t $(calc "%.3f" "$t - $dry")"
+  dry=$(best_wall "$@" $(vkp_args) --dryrun | cut -d' ' -f1)
+  echo "$t $(calc "%.3f" "$t - $dry") $cpu"
 }
 
 vkp_row() {
-  local label=$1 threads=$2 t=$3 c=$4
-  out "| $label | $threads | $t | $c | $(calc "%.2f" "$base_t / $t") | $(calc "%.2f" "$base_t / $t / $threads") |" \
-    "$(calc "%.2f" "$base_c / $c") | $(calc "%.2f" "$base_c / $c / $threads") |"
+  local label=$1 threads=$2 t=$3 c=$4 cpu=$5
+  out "| $label | $threads | $t | $c | $cpu | $(calc "%.2f" "$base_t / $t") |" \
+    "$(calc "%.2f" "$base_t / $t / $threads") | $(calc "%.2f" "$base_c / $c") |" \
+    "$(calc "%.2f" "$base_c / $c / $threads") |"
 }
 
 vkplasso_section() {
@@ -214,31 +219,32 @@ vkplasso_section() {
   grep -v '^\$' "$example" | cut -f1 | sed -n '11,13p' >"$work/vkp-modulators.txt"
   out "## 3. \"vkplasso\" parallel efficiency (example data, 4 targets x 3 modulators, default bandwidths)"
   out ""
-  out "| run | computing threads | whole s | compute s | speedup | efficiency | compute speedup | compute efficiency |"
-  out "|---|---|---|---|---|---|---|---|"
-  local threads np r t c c12="" c14="" c_np5="" t12="" t14="" t_np5=""
+  out "| run | computing threads | whole s | compute s | CPU s | speedup | efficiency | compute speedup |" \
+    "compute efficiency |"
+  out "|---|---|---|---|---|---|---|---|---|"
+  local threads np r t c cpu c12="" c14="" c_np5="" t12="" t14="" t_np5=""
   base_t="" base_c=""
   for threads in "${THREADS_LIST[@]}"; do
     r=$(OMP_NUM_THREADS=$threads vkp_seconds "$bin")
     if [[ $r == failed ]]; then
-      out "| 1 process | $threads | failed | | | | | |"
+      out "| 1 process | $threads | failed | | | | | | |"
       vkp_failure=$(head -1 "$work/failed.err")
       break
     fi
-    read -r t c <<<"$r"
+    read -r t c cpu <<<"$r"
     [[ -n $base_t ]] || base_t=$t base_c=$c
     [[ $threads != 12 ]] || t12=$t c12=$c
     [[ $threads != 14 ]] || t14=$t c14=$c
-    vkp_row "1 process" "$threads" "$t" "$c"
+    vkp_row "1 process" "$threads" "$t" "$c" "$cpu"
   done
   if [[ -z ${vkp_failure:-} ]]; then
     for np in "${RANKS_LIST[@]}"; do
       threads=$(((np - 1) * RANK_THREADS))
-      r=$(vkp_seconds mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS=$RANK_THREADS "$bin")
-      [[ $r != failed ]] || { out "| mpirun -np $np | $threads | failed | | | | | |"; continue; }
-      read -r t c <<<"$r"
+      r=$(vkp_seconds mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS="$RANK_THREADS" "$bin")
+      [[ $r != failed ]] || { out "| mpirun -np $np | $threads | failed | | | | | | |"; continue; }
+      read -r t c cpu <<<"$r"
       [[ $np != 5 ]] || t_np5=$t c_np5=$c
-      vkp_row "mpirun -np $np x $RANK_THREADS threads" "$threads" "$t" "$c"
+      vkp_row "mpirun -np $np x $RANK_THREADS threads" "$threads" "$t" "$c" "$cpu"
     done
   fi
   out ""
@@ -258,7 +264,9 @@ vkplasso_section() {
   out ""
   out "Whole = wall time of the run (both phases, MPI start, reading); compute = whole minus a"
   out "\"--dryrun\" of the same command, i.e. the two balancer runs. Rank 0 of an mpirun is the"
-  out "master and computes nothing."
+  out "master and computes nothing. CPU = user + system time of all processes; CPU well above the"
+  out "one-thread figure means threads waiting or slowed by contention, wall well above CPU / threads"
+  out "means threads not getting a core (see the load average)."
   out ""
 }
 
@@ -274,9 +282,10 @@ main() {
   out ""
   local section
   for section in $SECTIONS; do "${section}_section"; done
+  out "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
   mv "$results.new" "$results"
   echo "written: $results"
 }
 
-main "$@"
-exit
+# One line: bash has read the exit before it runs, so editing this file mid-run is harmless.
+main "$@"; exit
