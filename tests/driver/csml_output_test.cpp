@@ -1,0 +1,157 @@
+#include "driver/csml_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../core/print_capture.h"
+#include "core/log.h"
+#include "core/numeric_arrays.h"
+#include "core/pointer_array.h"
+#include "data/data.h"
+
+namespace {
+
+// Genes g0 .. g4 with aliases A0 .. A4, except that gene 3 is also named g1.
+MRQ_Data *five_genes() {
+  MRQ_Data *d = MRQ_Data_new();
+  const char *names[] = {"g0", "g1", "g2", "g1", "g4"};
+  const char *aliases[] = {"A0", "A1", "A2", "A3", "A4"};
+  for (int i = 0; i < 5; i++) {
+    MRQ_StrArray_add_copy(d->names, names[i]);
+    MRQ_StrArray_add_copy(d->aliases, aliases[i]);
+  }
+  d->p = 5;
+  return d;
+}
+
+MRQ_IntArray *ints(std::vector<int> v) {
+  MRQ_IntArray *a = MRQ_IntArray_new();
+  for (int i : v) MRQ_IntArray_add(a, i);
+  return a;
+}
+
+struct Entity {
+  std::string name, probe, size;
+};
+struct Fact {
+  int from, to;
+  std::string score, type;
+};
+struct Document {
+  std::vector<Entity> entities;
+  std::vector<Fact> facts;
+  std::string log;
+};
+
+// Writes the network of B and reads back its entities and facts.
+Document output(std::vector<std::vector<double>> rows, std::vector<int> targets, std::vector<int> parents) {
+  MRQ_Data *d = five_genes();
+  MRQ_IntArray *y = ints(targets);
+  MRQ_IntArray *x = ints(parents);
+  std::vector<double *> B;
+  for (auto &row : rows) B.push_back(row.data());
+  char path[] = "/tmp/csml_outputXXXXXX";
+  close(mkstemp(path));
+  Document doc;
+  FILE *saved = MOVRA_ERR;
+  doc.log = printed([&](FILE *fp) {
+    MOVRA_ERR = fp;
+    movral1_output_CSML(B.data(), y, x, path, d);
+  });
+  MOVRA_ERR = saved;
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  unlink(path);
+  const std::regex entity(
+      "<csml:entity id=\"e\\d+\" name=\"([^\"]*)\"[^]*?geneEntity size=\"([^ ]*) [^]*?key=\"probeID\" "
+      "value=\"([^\"]*)\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it)
+    doc.entities.push_back({(*it)[1], (*it)[3], (*it)[2]});
+  const std::regex fact(
+      "refID=\"e(\\d+)\" type=\"from\"/>\n<csml:participant id=\"\" refID=\"e(\\d+)\" type=\"to\"[^]*?"
+      "key=\"edgeScore\" value=\"([^\"]*)\" type=\"Real\"/>\n<csml:property key=\"EdgeType\" value=\"(\\d)\" "
+      "type=\"Integer\"/>");
+  for (std::sregex_iterator it(text.begin(), text.end(), fact), end; it != end; ++it)
+    doc.facts.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), (*it)[3], (*it)[4]});
+  size_t fact_elements = 0;
+  for (size_t at = text.find("<csml:fact "); at != std::string::npos; at = text.find("<csml:fact ", at + 1))
+    fact_elements++;
+  EXPECT_EQ(doc.facts.size(), fact_elements);  // every fact was read
+  MRQ_IntArray_delete(y);
+  MRQ_IntArray_delete(x);
+  MRQ_Data_delete(d);
+  return doc;
+}
+
+TEST(CsmlOutput, KeptCoefficientsBecomeEdgesFromParentToTarget) {
+  // Targets g0 and g2 over the parents 1, 3, 4, 0 (gene 0 is its own parent: 0.0).
+  const Document doc = output({{0.5, 1e-05, -0.00002, 0.0}, {-0.3, 0.2, 0.0, 0.7}}, {0, 2}, {1, 3, 4, 0});
+  EXPECT_EQ(doc.log, "CSML: Going to output a network in CSML format...\n");
+  // Order of first use; genes 1 and 3 share the name g1 and stay two nodes.
+  const std::vector<std::string> names = {"A0", "A1", "A4", "A2", "A3"};
+  const std::vector<std::string> probes = {"g0", "g1", "g4", "g2", "g1"};
+  // Children: A0 1, A1 2, A4 1, A2 0, A3 1; sizes 10 + 30 / 2 x children.
+  const std::vector<std::string> sizes = {"25.000000", "40.000000", "25.000000", "10.000000", "25.000000"};
+  ASSERT_EQ(doc.entities.size(), names.size());
+  for (size_t k = 0; k < names.size(); k++) {
+    EXPECT_EQ(doc.entities[k].name, names[k]);
+    EXPECT_EQ(doc.entities[k].probe, probes[k]);
+    EXPECT_EQ(doc.entities[k].size, sizes[k]);
+  }
+  const std::vector<Fact> facts = {{2, 1, "0.500000", "0"},
+                                   {3, 1, "-0.000020", "1"},  // 1e-05 itself is not kept
+                                   {2, 4, "-0.300000", "1"},
+                                   {5, 4, "0.200000", "0"},
+                                   {1, 4, "0.700000", "0"}};
+  ASSERT_EQ(doc.facts.size(), facts.size());
+  for (size_t j = 0; j < facts.size(); j++) {
+    SCOPED_TRACE(testing::Message() << "fact " << j + 1);
+    EXPECT_EQ(doc.facts[j].from, facts[j].from);
+    EXPECT_EQ(doc.facts[j].to, facts[j].to);
+    EXPECT_EQ(doc.facts[j].score, facts[j].score);
+    EXPECT_EQ(doc.facts[j].type, facts[j].type);
+  }
+}
+
+TEST(CsmlOutput, NoKeptCoefficientGivesTheTargetsOnly) {
+  const Document doc = output({{1e-05, -1e-05}, {0.0, 0.0}, {0.0, 0.0}}, {4, 0, 4}, {1, 2});
+  ASSERT_EQ(doc.entities.size(), 2u);  // a repeated target is one node
+  EXPECT_EQ(doc.entities[0].name, "A4");
+  EXPECT_EQ(doc.entities[1].name, "A0");
+  EXPECT_TRUE(doc.facts.empty());
+}
+
+TEST(CsmlOutput, ARepeatedTargetKeepsItsFirstEdge) {
+  const Document doc = output({{0.5}, {-0.25}}, {0, 0}, {1});
+  ASSERT_EQ(doc.facts.size(), 1u);
+  EXPECT_EQ(doc.facts[0].score, "0.500000");
+}
+
+TEST(CsmlOutput, UnopenablePathIsAWarning) {
+  MRQ_Data *d = five_genes();
+  MRQ_IntArray *y = ints({0});
+  MRQ_IntArray *x = ints({1});
+  double row[] = {0.5};
+  double *B[] = {row};
+  FILE *saved = MOVRA_ERR;
+  const std::string log = printed([&](FILE *fp) {
+    MOVRA_ERR = fp;
+    movral1_output_CSML(B, y, x, "/nonexistent/dir/net.csml", d);
+  });
+  MOVRA_ERR = saved;
+  EXPECT_EQ(log, "WARNING: Cannot open file: /nonexistent/dir/net.csml\n");
+  MRQ_IntArray_delete(y);
+  MRQ_IntArray_delete(x);
+  MRQ_Data_delete(d);
+}
+
+}  // namespace
