@@ -47,6 +47,8 @@ class Case:
     log: str = ""           # "" reads standard error; else the log file of that name
     logs: dict = field(default_factory=dict)  # further log files: name -> expected lines
     max_seconds: float = 60
+    before: list = field(default_factory=list)  # runs (argument texts) that must succeed first
+    edit: object = None     # then called with the folder, to change what they wrote
 
 
 def unknown_method(method="nomethod"):
@@ -212,6 +214,21 @@ VALIDATION_HEAD = ["  n=5, pD=4, pZ=4, pX=4", "", "", "=== Validation Mode ===",
                    "pD=4"]
 REFERENCE_READ = ['Reading: "list3_reference.txt"...', "y=0, z=1", "y=2, z=1", ""]
 
+LIST3_RUN = "-z modulator_list.txt -S final_samples.txt --fix-final-z --out-list out --out-list-type 3 small.edf"
+
+
+def move_first_coefficient(work, delta):
+    """Copies out.000000 to changed.txt with its first coefficient moved by delta."""
+    lines = open(os.path.join(work, "out.000000")).read().split("\n")
+    for i, line in enumerate(lines):
+        if line and not line.startswith(">"):
+            x, v = line.split("\t")
+            lines[i] = f"{x}\t{float(v) + delta:f}"
+            break
+    else:
+        raise AssertionError("the run wrote no coefficient")
+    open(os.path.join(work, "changed.txt"), "w").write("\n".join(lines))
+
 
 def validation(name, checked, middle, verdict, np=0, extra_files=()):
     log = "log" if np else ""
@@ -252,6 +269,15 @@ CASES += [
                 "y=2, z=1",
                 "WARNING: Skipping line 17 of list3_malformed.txt: parent or sample outside the lists", "",
                 "TOTAL DIFF NUM = 0"], SUCCEEDED, extra_files=["list3_malformed.txt"]),
+    # A list file that a kernel-weighted run wrote validates against itself, and
+    # against a copy with one coefficient moved by 0.0015 it fails.
+    Case("validation_of_a_run_against_itself", f"{VALIDATION_RUN} --v1 out.000000 --v2 out.000000 small.edf",
+         START + ["...", "", "TOTAL DIFF NUM = 0", "", SUCCEEDED], code=0, fixtures=VALIDATION_FILES,
+         before=[LIST3_RUN]),
+    Case("validation_of_a_run_against_a_changed_copy",
+         f"{VALIDATION_RUN} --v1 out.000000 --v2 changed.txt small.edf",
+         START + ["...", "DIFF DETECTED: *diff=0.001500*", "...", "", "TOTAL DIFF NUM = 1", "", FAILED], code=0,
+         fixtures=VALIDATION_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0015)),
     Case("validation_needs_final_samples", "-z modulator_list.txt --v1 list3_reference.txt --v2 a.txt small.edf",
          START + ["...", "  n=5, pD=4, pZ=4, pX=4", "Unsupport conditions specified."], fixtures=VALIDATION_FILES),
     Case("validation_unopenable_file", f"{VALIDATION_RUN} --v1 list3_reference.txt --v2 missing.txt small.edf",
@@ -281,15 +307,28 @@ def compare(expect, lines):
     return walk(0, 0)
 
 
+def launch(binary, args, np):
+    command = [binary] + shlex.split(args)
+    if np:
+        command = ([os.environ["MPIRUN"], "-np", str(np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
+                   + ["-x", "OMP_NUM_THREADS=1"] + command)
+    return command
+
+
 def run(case):
     binary = os.environ["MOVRAL1"]
     with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
         for f in case.fixtures:
             shutil.copy(f if os.path.isabs(f) else os.path.join(FIXTURES, f), work)
-        command = [binary] + shlex.split(case.args)
-        if case.np:
-            command = ([os.environ["MPIRUN"], "-np", str(case.np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
-                       + ["-x", "OMP_NUM_THREADS=1"] + command)
+        for args in case.before:
+            earlier = subprocess.run(launch(binary, args, case.np), cwd=work, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=300)
+            if earlier.returncode != 0:
+                print(f"the run {args} before the case ended with {earlier.returncode}:\n{earlier.stderr}")
+                return 1
+        if case.edit:
+            case.edit(work)
+        command = launch(binary, case.args, case.np)
         began = time.monotonic()
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=max(case.max_seconds, 1) * 3)
