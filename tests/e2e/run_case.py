@@ -214,7 +214,10 @@ VALIDATION_HEAD = ["  n=5, pD=4, pZ=4, pX=4", "", "", "=== Validation Mode ===",
                    "pD=4"]
 REFERENCE_READ = ['Reading: "list3_reference.txt"...', "y=0, z=1", "y=2, z=1", ""]
 
-LIST3_RUN = "-z modulator_list.txt -S final_samples.txt --fix-final-z --out-list out --out-list-type 3 small.edf"
+EXAMPLE_LISTS = "-y example_targets.txt -z example_modulator.txt -S example_final_samples.txt"
+EXAMPLE_FILES = [EXAMPLE, "example_targets.txt", "example_modulator.txt", "example_final_samples.txt"]
+LIST3_RUN = f"{EXAMPLE_LISTS} --fix-final-z --out-list out --out-list-type 3 all-200x128.edf"
+EXAMPLE_VALIDATION = f"{EXAMPLE_LISTS} --fix-final-mui --v1 out.000000 --v2"
 
 
 def move_first_coefficient(work, delta):
@@ -271,13 +274,20 @@ CASES += [
                 "TOTAL DIFF NUM = 0"], SUCCEEDED, extra_files=["list3_malformed.txt"]),
     # A list file that a kernel-weighted run wrote validates against itself, and
     # against a copy with one coefficient moved by 0.0015 it fails.
-    Case("validation_of_a_run_against_itself", f"{VALIDATION_RUN} --v1 out.000000 --v2 out.000000 small.edf",
-         START + ["...", "", "TOTAL DIFF NUM = 0", "", SUCCEEDED], code=0, fixtures=VALIDATION_FILES,
-         before=[LIST3_RUN]),
+    Case("validation_of_a_run_against_itself", f"{EXAMPLE_VALIDATION} out.000000 all-200x128.edf",
+         START + ["...", "parents (x) = 200, targets (y) = 2, modules (z) = 1, samples (n) = 5",
+                  "Memory = 16,000 [byte]", "pD=200", 'Reading: "out.000000"...', "y=0, z=48", "y=1, z=48", "",
+                  'Validating: "out.000000"...', "y=0, z=48", "y=1, z=48", "", "TOTAL DIFF NUM = 0", "",
+                  SUCCEEDED], code=0, fixtures=EXAMPLE_FILES, before=[LIST3_RUN]),
     Case("validation_of_a_run_against_a_changed_copy",
-         f"{VALIDATION_RUN} --v1 out.000000 --v2 changed.txt small.edf",
-         START + ["...", "DIFF DETECTED: *diff=0.001500*", "...", "", "TOTAL DIFF NUM = 1", "", FAILED], code=0,
-         fixtures=VALIDATION_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0015)),
+         f"{EXAMPLE_VALIDATION} changed.txt all-200x128.edf",
+         START + ["...", 'Validating: "changed.txt"...', "y=0, z=48", "DIFF DETECTED: y=0, z=48, n=0, x=3, diff=0.001500",
+                  "y=1, z=48", "", "TOTAL DIFF NUM = 1", "", FAILED], code=0,
+         fixtures=EXAMPLE_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0015)),
+    Case("validation_of_a_run_against_a_copy_within_tolerance",
+         f"{EXAMPLE_VALIDATION} changed.txt all-200x128.edf",
+         START + ["...", "", "TOTAL DIFF NUM = 0", "", SUCCEEDED], code=0,
+         fixtures=EXAMPLE_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0005)),
     Case("validation_needs_final_samples", "-z modulator_list.txt --v1 list3_reference.txt --v2 a.txt small.edf",
          START + ["...", "  n=5, pD=4, pZ=4, pX=4", "Unsupport conditions specified."], fixtures=VALIDATION_FILES),
     Case("validation_unopenable_file", f"{VALIDATION_RUN} --v1 list3_reference.txt --v2 missing.txt small.edf",
