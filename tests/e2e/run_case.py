@@ -200,6 +200,20 @@ CASES += [
          fixtures=SMALL + ["index_too_large.txt"], max_seconds=20),
     Case("unknown_method_np3", "-m SEM -z modulator_list.txt small.edf", np=3, log="log",
          expect=start(3) + ["...", unknown_method("SEM")], fixtures=SMALL + ["modulator_list.txt"]),
+    Case("vkpenet_is_not_a_method", "-m vkpenet -z modulator_list.txt small.edf",
+         START + ["...", unknown_method("vkpenet")], fixtures=SMALL + ["modulator_list.txt"]),
+    # The closing lines after a method: task total, time, and the rate or the
+    # dry-run prediction (4 targets at 2 tasks per second: 2 seconds).
+    Case("closing_lines_of_a_dry_run", "-m SemLasso --dryrun --dryrun-time 2 small.edf",
+         START + ["...", "  n=5, pD=4, pZ=4, pX=4", "...", "All the calculations finished. [Total tasks = 4]",
+                  "All time: *day*", "X-ALL-TIME:\t*.*", "DRY RUN PRIDICTED TIME: 0 day 00 hour 00 min 02 sec"],
+         code=0, fixtures=SMALL),
+    Case("closing_lines_of_a_dry_run_without_rate", "-m semlasso --dryrun small.edf",
+         START + ["...", "All the calculations finished. [Total tasks = 4]", "All time: *day*",
+                  "X-ALL-TIME:\t*.*"], code=0, fixtures=SMALL),
+    Case("closing_lines_of_a_run_np3", "-m semlasso small.edf", np=3, log="log",
+         expect=start(3) + ["...", "All the calculations finished. [Total tasks = 4]", "All time: *day*",
+                            "X-ALL-TIME:\t*.*", "Tasks/sec:\t*.*"], code=0, fixtures=SMALL),
     # The validation mode needs both files; with one the run goes on as usual.
     Case("only_v1_runs_the_method", "-m nomethod --v1 a.txt small.edf", START + ["...", unknown_method()],
          fixtures=SMALL),
