@@ -21,6 +21,7 @@ constexpr int kStop = -1;
 constexpr int kNothingSent = -2;
 constexpr size_t kIdBytes = 4;
 constexpr int kSingleHashSize = 10;
+constexpr int kMaxHashSize = 1 << 20;
 
 bool has_data_entries(const MRQ_DLB *d) { return MRQ_IntArray_size(d->datasets) > 0; }
 
@@ -240,8 +241,10 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
   MRQ_DLB_Task *task = MRQ_DLB_Task_new(d);
   MRQ_Buff *send = MRQ_Buff_new();
   MRQ_Buff *recv = MRQ_Buff_new();
+  // Twice the last entry's size, capped: a last entry of a billion values must not
+  // ask for a billion chains up front.
   const int64_t hash_size = 2 * static_cast<int64_t>(d->block);
-  MRQ_DLB_make_table(d, hash_size > INT_MAX ? INT_MAX : static_cast<int>(hash_size));
+  MRQ_DLB_make_table(d, hash_size > kMaxHashSize ? kMaxHashSize : static_cast<int>(hash_size));
   log_at(d, 1, "DLB: reduction hash table size = %d\n", d->hash_size);
 
   while (finished < worker_threads) {

@@ -26,15 +26,22 @@ constexpr char kMetaMarker = '$';
 constexpr char kAttributeMarker = '@';
 constexpr const char *kStreamName = "(stream)";
 
+// Text settings stay null unless given; the accessors below supply the defaults.
 struct EdfSettings {
   char *delim = nullptr;
   int allow_nan = 0;
-  char *nan = strdup("NAN");
+  char *nan = nullptr;
   int verbose = 0;
-  char *primarykey = strdup("primarykeygroupid");
-  char *secondarykey = strdup("secondarykeygroupid");
+  char *primarykey = nullptr;
+  char *secondarykey = nullptr;
   int log = 0;
   char *ext = nullptr;
+
+  const char *nan_keyword() const { return nan != nullptr ? nan : "NAN"; }
+  const char *primary_name() const { return primarykey != nullptr ? primarykey : "primarykeygroupid"; }
+  const char *secondary_name() const {
+    return secondarykey != nullptr ? secondarykey : "secondarykeygroupid";
+  }
 
   ~EdfSettings() {
     free(delim);
@@ -198,8 +205,8 @@ void EdfReader::start_data() {
     value_count_ = static_cast<long>(attributes_[0].values.size());
   const char *meta_primary = MRQ_KeyValues_get_string(meta_, "primarykeygroupid");
   const char *meta_secondary = MRQ_KeyValues_get_string(meta_, "secondarykeygroupid");
-  const char *primary = meta_primary != nullptr ? meta_primary : s_.primarykey;
-  const char *secondary = meta_secondary != nullptr ? meta_secondary : s_.secondarykey;
+  const char *primary = meta_primary != nullptr ? meta_primary : s_.primary_name();
+  const char *secondary = meta_secondary != nullptr ? meta_secondary : s_.secondary_name();
   if (s_.verbose) {
     fprintf(MOVRA_ERR, "MRQ_EDF: PrimaryKeyGroupID=\"%s\"\n", primary);
     fprintf(MOVRA_ERR, "MRQ_EDF: SecondaryKeyGroupID=\"%s\"\n", secondary);
@@ -209,7 +216,7 @@ void EdfReader::start_data() {
   collect_ids(primary, primary_);
   collect_ids(secondary, secondary_);
   const char *meta_na = MRQ_KeyValues_get_string(meta_, "keywordofna");
-  na_keyword_ = meta_na != nullptr ? meta_na : s_.nan;
+  na_keyword_ = meta_na != nullptr ? meta_na : s_.nan_keyword();
 }
 
 void EdfReader::data_line(char *text, int line) {
