@@ -148,6 +148,23 @@ TEST_F(EdfReader, VerboseAndArgumentWarnings) {
   MRQ_Data_delete(d);
 }
 
+TEST_F(EdfReader, MultipleFilesMerge) {
+  MRQ_StrArray *paths = MRQ_StrArray_new();
+  MRQ_StrArray_add_copy(paths, file("a.edf", "g1\t1\t2\n").c_str());
+  MRQ_StrArray_add_copy(paths, path("missing.edf").c_str());
+  MRQ_StrArray_add_copy(paths, file("b.edf", "g1\t7\t7\ng2\t3\t4\n").c_str());
+  testing::internal::CaptureStderr();
+  MRQ_Data *d = MRQ_EDF_read_files(paths, nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(strings(d->names), (Names{"g1", "g2"}));
+  EXPECT_EQ(values(d), (Values{1, 2, 3, 4}));
+  EXPECT_THAT(log, HasSubstr("WARNING: MRQ_EDF: cannot read file: " + path("missing.edf") + "\n"));
+  EXPECT_THAT(log, HasSubstr("  Added 1 new non-redundant nodes.\n"));
+  MRQ_Data_delete(d);
+  MRQ_StrArray_delete_all(paths);
+}
+
 TEST_F(EdfReader, CannotOpenGivesNull) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MRQ_EDF_read_file(path("none.edf").c_str(), nullptr), nullptr);
