@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +49,32 @@ struct Document {
   std::string log;
 };
 
+// The pieces of text from each occurrence of start to the next.
+std::vector<std::string> blocks(const std::string &text, const std::string &start) {
+  std::vector<std::string> out;
+  for (size_t at = text.find(start); at != std::string::npos;) {
+    const size_t next = text.find(start, at + 1);
+    out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return out;
+}
+
+// The text after the first marker (and after a second marker that follows it,
+// when given) up to the stop character; "" when a marker is absent.
+std::string value_after(const std::string &block, const std::string &marker, char stop = '"',
+                        const std::string &then = "") {
+  size_t at = block.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  if (!then.empty()) {
+    at = block.find(then, at);
+    if (at == std::string::npos) return "";
+    at += then.size();
+  }
+  return block.substr(at, block.find(stop, at) - at);
+}
+
 // Writes the network of B and reads back its entities and facts.
 Document output(std::vector<std::vector<double>> rows, std::vector<int> targets, std::vector<int> parents) {
   MRQ_Data *d = five_genes();
@@ -71,17 +96,17 @@ Document output(std::vector<std::vector<double>> rows, std::vector<int> targets,
   s << in.rdbuf();
   const std::string text = s.str();
   unlink(path);
-  const std::regex entity(
-      "<csml:entity id=\"e\\d+\" name=\"([^\"]*)\"[^]*?geneEntity size=\"([^ ]*) [^]*?key=\"probeID\" "
-      "value=\"([^\"]*)\"");
-  for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it)
-    doc.entities.push_back({(*it)[1], (*it)[3], (*it)[2]});
-  const std::regex fact(
-      "refID=\"e(\\d+)\" type=\"from\"/>\n<csml:participant id=\"\" refID=\"e(\\d+)\" type=\"to\"[^]*?"
-      "key=\"edgeScore\" value=\"([^\"]*)\" type=\"Real\"/>\n<csml:property key=\"EdgeType\" value=\"(\\d)\" "
-      "type=\"Integer\"/>");
-  for (std::sregex_iterator it(text.begin(), text.end(), fact), end; it != end; ++it)
-    doc.facts.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), (*it)[3], (*it)[4]});
+  // Each entity and fact block, with the attribute values that follow given markers.
+  for (const std::string &block : blocks(text, "<csml:entity id=")) {
+    doc.entities.push_back({value_after(block, "name=\""), value_after(block, "key=\"probeID\" value=\""),
+                            value_after(block, "size=\"", ' ')});
+  }
+  for (const std::string &block : blocks(text, "<csml:fact id=")) {
+    doc.facts.push_back({std::stoi(value_after(block, "refID=\"e")),
+                         std::stoi(value_after(block, "\"from\"/>", '"', "refID=\"e")),
+                         value_after(block, "key=\"edgeScore\" value=\""),
+                         value_after(block, "key=\"EdgeType\" value=\"")});
+  }
   size_t fact_elements = 0;
   for (size_t at = text.find("<csml:fact "); at != std::string::npos; at = text.find("<csml:fact ", at + 1))
     fact_elements++;
