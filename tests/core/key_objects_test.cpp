@@ -10,24 +10,12 @@
 #include "core/numeric_arrays.h"
 #include "core/object.h"
 #include "core/type_table.h"
-#include "print_capture.h"
+#include "log_capture.h"
 
 namespace {
 
 std::string text_of(const KeyObjects *ko) {
   return printed([&](FILE *fp) { KeyObjects_fprint(ko, fp); });
-}
-
-// What fn writes to the log stream.
-template <class Fn>
-std::string logged(Fn fn) {
-  FILE *saved = MOVRA_ERR;
-  std::string text = printed([&](FILE *fp) {
-    MOVRA_ERR = fp;
-    fn();
-  });
-  MOVRA_ERR = saved;
-  return text;
 }
 
 TEST(KeyObjects, AddFindAndPrintInInsertionOrder) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/print_capture.h"
+#include "../core/log_capture.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "core/pointer_array.h"
@@ -85,12 +85,7 @@ Document output(std::vector<std::vector<double>> rows, std::vector<int> targets,
   char path[] = "/tmp/csml_outputXXXXXX";
   close(mkstemp(path));
   Document doc;
-  FILE *saved = MOVRA_ERR;
-  doc.log = printed([&](FILE *fp) {
-    MOVRA_ERR = fp;
-    movral1_output_CSML(B.data(), y, x, path, d);
-  });
-  MOVRA_ERR = saved;
+  doc.log = logged([&] { movral1_output_CSML(B.data(), y, x, path, d); });
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -167,12 +162,7 @@ TEST(CsmlOutput, UnopenablePathIsAWarning) {
   MRQ_IntArray *x = ints({1});
   double row[] = {0.5};
   double *B[] = {row};
-  FILE *saved = MOVRA_ERR;
-  const std::string log = printed([&](FILE *fp) {
-    MOVRA_ERR = fp;
-    movral1_output_CSML(B, y, x, "/nonexistent/dir/net.csml", d);
-  });
-  MOVRA_ERR = saved;
+  const std::string log = logged([&] { movral1_output_CSML(B, y, x, "/nonexistent/dir/net.csml", d); });
   EXPECT_EQ(log, "WARNING: Cannot open file: /nonexistent/dir/net.csml\n");
   MRQ_IntArray_delete(y);
   MRQ_IntArray_delete(x);

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "capture.h"
+#include "../core/log_capture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capture.h"
+#include "../core/log_capture.h"
 #include "core/key_objects.h"
 #include "core/key_values.h"
 #include "core/object.h"

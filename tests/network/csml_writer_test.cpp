@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "capture.h"
+#include "../core/log_capture.h"
 #include "core/key_values.h"
 #include "core/numeric_arrays.h"
 #include "core/object.h"

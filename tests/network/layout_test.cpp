@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "../core/log_capture.h"
 #include "core/dsfmt.h"
 #include "core/key_values.h"
 #include "core/log.h"

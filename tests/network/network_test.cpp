@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "../core/log_capture.h"
 #include "core/key_values.h"
 #include "core/object.h"
 #include "core/type_table.h"

@@ -1,12 +1,11 @@
-// Test helpers: the text a function writes to a stream or to the log stream.
+// Test helper: what a function writes to the log stream MOVRA_ERR.
 #pragma once
 
 #include <string>
 
-#include "../core/print_capture.h"
 #include "core/log.h"
+#include "print_capture.h"
 
-// What fn writes to MOVRA_ERR.
 template <class Fn>
 std::string logged(Fn fn) {
   FILE *saved = MOVRA_ERR;
