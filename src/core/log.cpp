@@ -2,6 +2,9 @@
 
 #include <mpi.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -25,6 +28,12 @@ bool mpi_job_of_several_processes() {
 }  // namespace
 
 void MRQ_fatal(const char *fmt, ...) {
+  // exit and MPI_Abort must not run on two threads at once: the first thread to
+  // fail reports and ends the process, any later one waits for that end.
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
   FILE *out = MOVRA_ERR ? MOVRA_ERR : stderr;
   va_list args;
   va_start(args, fmt);

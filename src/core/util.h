@@ -31,7 +31,9 @@ void MRQ_Util_sec_to_day_hour_min_sec(double s, int *day, int *hour, int *min, i
 void MRQ_Util_print_sec_in_day_hour_min_sec(FILE *fp, double s);
 
 // The value of a revision keyword: "$Rev: 123 $" gives "123"; a text without ":"
-// gives "-". The result lives in a static buffer until the next call.
+// gives "-"; a keyword too short to hold a value gives "". Only the first 255
+// characters of kw are read. The result lives in a static buffer until the next
+// call.
 char *MRQ_Util_get_svn_rev(const char *kw);
 
 // n jobs over p ranks in contiguous blocks, the first n mod p ranks holding one

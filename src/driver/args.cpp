@@ -2,11 +2,17 @@
 
 #include <mpi.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "core/key_values.h"
 #include "core/log.h"
+#include "core/numeric_arrays.h"
+#include "core/option_binder.h"
+#include "core/type_table.h"
 
 Args *Args_new() {
   Args *a = static_cast<Args *>(calloc(1, sizeof(Args)));
@@ -24,10 +30,6 @@ Args *Args_new() {
   a->q = 1;
   a->lambda_min_ratio = 0.1;
   return a;
-}
-
-Args *Args_parse(int, char **) {
-  MRQ_fatal("ERROR: Args_parse: the command-line binding is not built yet.\n");
 }
 
 namespace {
@@ -117,4 +119,170 @@ void Args_show_help() {
   fflush(out);
   if (mpi_running()) MPI_Finalize();
   exit(0);
+}
+
+namespace {
+
+// The command-line option table; row 0 takes the positional argument. Targets
+// are filled in for one record by bind_command_line.
+struct OptionRow {
+  const char *key;
+  int kind;
+};
+
+constexpr OptionRow kOptionTemplate[] = {
+    {nullptr, MRQ_TYPE_STRING},  // the positional argument: input_file
+    {"--input-type", MRQ_TYPE_STRING},
+    {"-t", MRQ_TYPE_STRING},
+    {"--input-args", MRQ_TYPE_KeyValues},
+    {"-m", MRQ_TYPE_STRING},
+    {"--method", MRQ_TYPE_STRING},
+    {"-x", MRQ_TYPE_STRING},
+    {"-y", MRQ_TYPE_STRING},
+    {"-Z", MRQ_TYPE_STRING},
+    {"--Z-type", MRQ_TYPE_STRING},
+    {"--Z-args", MRQ_TYPE_KeyValues},
+    {"--z-list", MRQ_TYPE_STRING},
+    {"-z", MRQ_TYPE_STRING},
+    {"-q", MRQ_TYPE_INT},
+    {"--out-list", MRQ_TYPE_STRING},
+    {"--out-list-type", MRQ_TYPE_INT},
+    {"--out-list-suffix", MRQ_KV_ARG_BOOL},
+    {"-B", MRQ_TYPE_STRING},
+    {"--out-B", MRQ_TYPE_STRING},
+    {"--out-B-name", MRQ_KV_ARG_BOOL},
+    {"--out-CSML", MRQ_TYPE_STRING},
+    {"--csml", MRQ_TYPE_STRING},
+    {"-H", MRQ_KV_ARG_DOUBLES_COMMA},
+    {"-G", MRQ_KV_ARG_DOUBLES_COMMA},
+    {"--select-sample-cv", MRQ_TYPE_STRING},
+    {"-s", MRQ_TYPE_STRING},
+    {"--select-sample", MRQ_TYPE_STRING},
+    {"-S", MRQ_TYPE_STRING},
+    {"--fix-cv-mui", MRQ_KV_ARG_FLAG_ON},
+    {"--fix-final-mui", MRQ_KV_ARG_FLAG_ON},
+    {"--fix-final-z", MRQ_KV_ARG_FLAG_ON},
+    {"--log-mode", MRQ_TYPE_INT},
+    {"--log-file", MRQ_TYPE_STRING},
+    {"-L", MRQ_TYPE_INT},
+    {"-v", MRQ_TYPE_INT},
+    {"--dryrun", MRQ_KV_ARG_FLAG_ON},
+    {"--dryrun-time", MRQ_TYPE_DOUBLE},
+    {"-I", MRQ_TYPE_INT},
+    {"--job-size", MRQ_TYPE_INT},
+    {"-J", MRQ_TYPE_INT},
+    {"--v1", MRQ_TYPE_STRING},
+    {"--v2", MRQ_TYPE_STRING},
+    {"--help", MRQ_KV_ARG_CALL_NOARGS},
+    {"-h", MRQ_KV_ARG_CALL_NOARGS},
+};
+constexpr size_t kOptionRows = sizeof kOptionTemplate / sizeof kOptionTemplate[0];
+static_assert(kOptionRows == 44);
+
+// The field of `a` that option row `row` writes, in table order.
+void *option_target(Args *a, size_t row) {
+  void *const targets[kOptionRows] = {
+      &a->input_file,
+      &a->input_type,
+      &a->input_type,
+      &a->input_args,
+      &a->method,
+      &a->method,
+      &a->x_file,
+      &a->y_file,
+      &a->Z_file,
+      &a->Z_type,
+      &a->Z_args,
+      &a->z_file,
+      &a->z_file,
+      &a->q,
+      &a->list_prefix,
+      &a->list_type,
+      &a->list_suffix,
+      &a->B_prefix,
+      &a->B_prefix,
+      &a->B_names,
+      &a->csml_file,
+      &a->csml_file,
+      &a->H,
+      &a->G,
+      &a->cv_sample_file,
+      &a->cv_sample_file,
+      &a->sample_file,
+      &a->sample_file,
+      &a->fix_cv_mui,
+      &a->fix_final_mui,
+      &a->fix_final_z,
+      &a->log_mode,
+      &a->log_file,
+      &a->log_mode,
+      &a->verbose,
+      &a->dryrun,
+      &a->dryrun_time,
+      &a->start_id,
+      &a->job_size,
+      &a->job_size,
+      &a->v1,
+      &a->v2,
+      reinterpret_cast<void *>(&Args_show_help),
+      reinterpret_cast<void *>(&Args_show_help),
+  };
+  return targets[row];
+}
+
+[[noreturn]] void unknown_argument(const char *text) {
+  MRQ_fatal("ERROR: Unknown argument specified: %s\n", text);
+}
+
+// Binds argv to `a` through the option table; a binding failure ends the process.
+void bind_command_line(Args *a, int argc, char **argv) {
+  MRQ_KeyValues_Option table[kOptionRows + 1];
+  for (size_t row = 0; row < kOptionRows; row++) {
+    const char *key = row == 0 ? MRQ_KeyValues_DEFAULT_KEY : kOptionTemplate[row].key;
+    table[row] = {key, kOptionTemplate[row].kind, option_target(a, row), nullptr};
+  }
+  table[kOptionRows] = {nullptr, 0, nullptr, nullptr};
+
+  const int r = MRQ_KeyValues_set_args(argc, argv, table);
+  if (r == 0) return;
+  const int position = r < 0 ? -r : r;
+  unknown_argument(position < argc ? argv[position] : "");
+}
+
+// Bandwidths must be finite and positive, like any number of the command line.
+void check_bandwidths(const Args *a) {
+  if (a->H == nullptr) return;
+  for (size_t i = 0; i < a->H->size; i++) {
+    const double h = a->H->data[i];
+    if (!std::isfinite(h) || h <= 0.0) unknown_argument("-H");
+  }
+}
+
+MRQ_DoubleArray *double_list(std::initializer_list<double> values) {
+  MRQ_DoubleArray *list = MRQ_DoubleArray_new();
+  for (double v : values) MRQ_DoubleArray_add(list, v);
+  return list;
+}
+
+void mpi_rank_and_size(int *rank, int *size) {
+  *rank = 0;
+  *size = 1;
+  if (!mpi_running()) return;
+  MPI_Comm_rank(MPI_COMM_WORLD, rank);
+  MPI_Comm_size(MPI_COMM_WORLD, size);
+}
+
+}  // namespace
+
+Args *Args_parse(int argc, char **argv) {
+  Args *a = Args_new();
+  bind_command_line(a, argc, argv);
+  check_bandwidths(a);
+  int rank = 0, size = 1;
+  mpi_rank_and_size(&rank, &size);
+  Args_open_log(a, rank, size);
+  if (a->H == nullptr) a->H = double_list({0.01, 0.03, 0.05, 0.1, 0.2});
+  if (a->G == nullptr) a->G = double_list({0.0001, 0.001, 0.01, 0.1, 1.0});
+  if (a->fix_final_z != 0) a->fix_final_mui = 1;
+  return a;
 }

@@ -1,7 +1,37 @@
+#include <mpi.h>
+
 #include <cstdio>
 
-// The run driver is not built yet: refuse to run rather than pretend to succeed.
-int main() {
-  fprintf(stderr, "ERROR: movral1: the run driver is not built yet.\n");
-  return 1;
+#include "core/log.h"
+#include "core/timer.h"
+#include "driver/args.h"
+#include "driver/driver.h"
+#include "driver/validation.h"
+
+int main(int argc, char **argv) {
+  MRQ_Timer *run_timer = MRQ_Timer_new();
+  MRQ_Timer_start(run_timer);
+  MRQ_init();
+
+  int size = 1, rank = 0;
+  movral1_start_mpi(&argc, &argv, &size, &rank);
+  Args *a = Args_parse(argc, argv);
+  fprintf(MOVRA_ERR, "Movra-L1  ver. %s\n", MOVRAL1_VERSION);
+  fflush(MOVRA_ERR);
+  fprintf(MOVRA_ERR, "MPI size = %d,  MPI rank = %d\n", size, rank);
+  fflush(MOVRA_ERR);
+  check_args(a);
+
+  if (rank == 0) {
+    read_input_files(a, &a->D, &a->Z, &a->x_list, &a->y_list, &a->z_list);
+    movral1_prepare_root(a, a->D, a->Z);
+  }
+  movral1_broadcast_data(a, rank);
+
+  if (a->v1 && a->v2) validate_results(a);
+  movral1_dispatch(a);
+
+  movral1_print_closing_lines(a, MRQ_Timer_get(run_timer));
+  MPI_Finalize();
+  return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "core/numeric_arrays.h"
 #include "core/strings.h"
+#include "print_capture.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ MRQ_StrArray *strings(std::initializer_list<const char *> texts) {
   MRQ_StrArray *a = MRQ_StrArray_new();
   for (const char *t : texts) MRQ_StrArray_add_copy(a, t);
   return a;
-}
-
-std::string printed(void (*print)(const void *, FILE *), const void *value) {
-  char *text = nullptr;
-  size_t len = 0;
-  FILE *fp = open_memstream(&text, &len);
-  print(value, fp);
-  fclose(fp);
-  std::string out(text, len);
-  free(text);
-  return out;
 }
 
 TEST(PointerArray, AppendsDoubleTheCapacityFromOne) {
@@ -156,10 +146,10 @@ TEST(PointerArray, NullIsAcceptedWhereDocumented) {
 
 TEST(PointerArray, PrintsItsElementCount) {
   MRQ_Array *a = MRQ_Array_new();
-  EXPECT_EQ(printed(MRQ_Array_fprint_v, a), "(Array elm=0)");
+  EXPECT_EQ(printed([&](FILE *fp) { MRQ_Array_fprint_v(a, fp); }), "(Array elm=0)");
   MRQ_Array_add(a, a);
   MRQ_Array_add(a, a);
-  EXPECT_EQ(printed(MRQ_Array_fprint_v, a), "(Array elm=2)");
+  EXPECT_EQ(printed([&](FILE *fp) { MRQ_Array_fprint_v(a, fp); }), "(Array elm=2)");
   MRQ_Array_delete(a);
 }
 
@@ -262,7 +252,7 @@ TEST(StrArray, PrintsColonJoinedText) {
   } cases[] = {{{"a", "b", "c"}, "a:b:c"}, {{"solo"}, "solo"}, {{}, ""}};
   for (const Case &c : cases) {
     MRQ_StrArray *a = strings(c.texts);
-    EXPECT_EQ(printed(MRQ_StrArray_fprint_v, a), c.out);
+    EXPECT_EQ(printed([&](FILE *fp) { MRQ_StrArray_fprint_v(a, fp); }), c.out);
     MRQ_StrArray_delete_v(a);
   }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text_stream.h"
+
 namespace {
 
 using Fields = std::vector<std::string>;
@@ -17,14 +19,6 @@ Fields take(MRQ_StrArray *a) {
   for (size_t i = 0; i < MRQ_StrArray_size(a); ++i) out.emplace_back(MRQ_StrArray_get(a, i));
   MRQ_StrArray_delete_all(a);
   return out;
-}
-
-// A temporary stream holding exactly the given bytes, positioned at the start.
-FILE *stream_of(const std::string &bytes) {
-  FILE *fp = tmpfile();
-  fwrite(bytes.data(), 1, bytes.size(), fp);
-  rewind(fp);
-  return fp;
 }
 
 using Reader = int (*)(FILE *, char **, size_t *);

@@ -1,0 +1,116 @@
+#include "regression/buffer.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "core/util.h"
+#include "driver/args.h"
+
+namespace {
+
+[[noreturn]] void fail_allocation(std::size_t bytes) {
+  MRQ_fatal("ERROR: Failed to allocate %zu bytes of thread local working memory.\n", bytes);
+}
+
+// Byte size of rows * cols elements of elem_size bytes, in 64 bits.
+std::size_t byte_size(std::size_t rows, std::size_t cols, std::size_t elem_size) {
+  std::size_t elems = 0;
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(rows, cols, &elems) || __builtin_mul_overflow(elems, elem_size, &bytes)) {
+    MRQ_fatal(
+        "ERROR: Thread local working memory of %zu x %zu elements of %zu bytes exceeds the address space.\n",
+        rows, cols, elem_size);
+  }
+  return bytes;
+}
+
+// Allocates rows * cols elements of T, uninitialised, and adds their byte size
+// to *total. An empty array still gets a valid (one-byte) block so that no
+// caller ever sees NULL.
+template <typename T>
+T *allocate(std::size_t rows, std::size_t cols, std::size_t *total) {
+  const std::size_t bytes = byte_size(rows, cols, sizeof(T));
+  void *p = std::malloc(bytes > 0 ? bytes : 1);
+  if (!p) fail_allocation(bytes);
+  *total += bytes;
+  return static_cast<T *>(p);
+}
+
+template <typename A>
+A *checked_array(A *a) {
+  if (!a) fail_allocation(sizeof(A));
+  return a;
+}
+
+lasso_eval_func eval_of_type(int eval_type) {
+  switch (eval_type) {
+    case 1:
+      return lasso_eval_AICC;
+    case 2:
+      return lasso_eval_BIC;
+    case 3:
+      return lasso_eval_AIC;
+  }
+  MRQ_fatal("ERROR: Unknown eval func = %d\n", eval_type);
+}
+
+}  // namespace
+
+Buffer *Buffer_new(int /*thread*/, void *data) {
+  const Args *a = static_cast<const Args *>(data);
+  const std::size_t n = a->n > 0 ? static_cast<std::size_t>(a->n) : 0;
+  const std::size_t px = a->x_list->size;
+  const std::size_t dfmax = n / 2;
+
+  if (a->verbose >= 0) {
+    fprintf(MOVRA_ERR, "Allocating thread local working memory.\n");
+    fflush(MOVRA_ERR);
+  }
+
+  auto *b = static_cast<Buffer *>(std::calloc(1, sizeof(Buffer)));
+  if (!b) fail_allocation(sizeof(Buffer));
+  std::size_t total = sizeof(Buffer);
+  b->X = allocate<double>(n, px, &total);
+  b->y = allocate<double>(n, 1, &total);
+  b->pf = allocate<double>(px, 1, &total);
+  b->w = allocate<double>(n, 1, &total);
+  b->idx = allocate<int>(n, 1, &total);
+  b->best_active = allocate<int>(dfmax, 1, &total);
+  b->best_beta = allocate<double>(px, 1, &total);
+  b->xr = allocate<double>(px, 1, &total);
+  b->xx = allocate<double>(px, 1, &total);
+  b->lam = allocate<double>(px, 1, &total);
+  b->beta = allocate<double>(px, 1, &total);
+  b->work = allocate<double>(px, 1, &total);
+  b->G = allocate<double>(dfmax, px, &total);
+  b->idx_of = allocate<int>(px, 1, &total);
+  b->active = allocate<int>(dfmax, 1, &total);
+
+  for (std::size_t j = 0; j < px; ++j) b->pf[j] = 1.0;
+  b->nlambda = 100;
+  b->dfmax = static_cast<int>(dfmax);
+  b->eval_type = 1;
+
+  b->eval = eval_of_type(b->eval_type);
+  b->result = allocate<double>(px + 2, 1, &total);
+
+  if (a->verbose >= 0) {
+    fprintf(MOVRA_ERR, "  Memory allocated: ");
+    MRQ_Util_print_size_t_comma(MOVRA_ERR, total >> 20);
+    fprintf(MOVRA_ERR, " [MiB].\n");
+    fflush(MOVRA_ERR);
+  }
+
+  if (a->list_type == 3) {
+    b->list_parents = checked_array(MRQ_IntArray_new());
+    b->list_coefs = checked_array(MRQ_DoubleArray_new());
+    b->list_starts = checked_array(MRQ_IntArray_new());
+  }
+
+  b->ratio = std::pow(a->lambda_min_ratio, 1.0 / (b->nlambda - 1));
+  return b;
+}
+
+void Buffer_delete(Buffer * /*b*/) {}

@@ -1,0 +1,49 @@
+// The per-thread regression workspace: every array one regression needs, sized
+// once for the largest regression of the run so that no task allocates.
+#pragma once
+
+#include "core/numeric_arrays.h"
+#include "regression/lasso.h"
+
+// Sizes: n = samples of the data set, px = parent candidates, dfmax = n / 2.
+// Every array is owned by the workspace; nothing but pf is initialised by
+// Buffer_new (the lasso path clears what it needs).
+struct Buffer {
+  double *X;                    // n * px: predictor matrix, column-major, rows = samples of the regression
+  double *y;                    // n: response
+  int nlambda;                  // penalty steps of a path (100)
+  int dfmax;                    // most variables allowed into a path (n / 2)
+  int eval_type;                // 1 AICc, 2 BIC, 3 AIC
+  double ratio;                 // factor between successive penalties
+  double *pf;                   // px: penalty factors, all 1.0
+  double *w;                    // n: kernel weights, kept ones packed first
+  int *idx;                     // n: sample indexes of the kept weights
+  int *best_active;             // dfmax: active list of the selected step
+  double *best_beta;            // px: coefficients of the selected step
+  double *xr;                   // px: column-response, then column-residual, inner products
+  double *xx;                   // px: squared column lengths
+  double *lam;                  // px: per-variable penalties of the current step
+  double *beta;                 // px: coefficients
+  double *work;                 // px: solver scratch
+  double *G;                    // dfmax * px: Gram rows
+  int *idx_of;                  // px: Gram row of each variable, -1 if none
+  int *active;                  // dfmax: variables in order of entry
+  double *result;               // px + 2: result block handed to the balancer
+  MRQ_IntArray *list_parents;   // list type 3 only (else NULL): 1-based parent numbers kept
+  MRQ_DoubleArray *list_coefs;  // list type 3 only: coefficients parallel to list_parents
+  MRQ_IntArray *list_starts;    // list type 3 only: size of list_parents before each sample
+  lasso_eval_func eval;         // evaluator of eval_type
+};
+
+// Work-buffer factory: data is the run's Args (n, x_list, verbose, list_type and
+// lambda_min_ratio are read); thread is not used. Returns a new workspace owned
+// by the calling thread for the rest of the process. At verbose >= 0 it writes
+// the allocation line and the memory line (whole MiB) to MOVRA_ERR. A failed
+// allocation writes an ERROR with the byte count asked for and ends the process
+// with status 1. Local; safe to call concurrently from several threads (the
+// lines of several threads may interleave). To install it as a balancer factory
+// returning void *, wrap it in a captureless lambda.
+Buffer *Buffer_new(int thread, void *data);
+
+// Does nothing: a workspace lives until the process ends.
+void Buffer_delete(Buffer *b);

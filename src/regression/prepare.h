@@ -1,0 +1,34 @@
+// Filling a workspace with the regression problem of one target gene.
+//
+// Columns are the parent-list positions in increasing order without the
+// left-out ones: the position holding the target gene, and for the
+// kernel-weighted problem the one holding the modulator gene when the modulator
+// values are the expression data (Z_file of Args is NULL). A left-out position
+// that does not exist is reported as -1.
+//
+// Both functions read the shared, read-only Dx, n, x_list and Z_file of Args and
+// write only X, y, xx and xr of the given workspace (X column-major with as many
+// rows as the problem has samples). Local, reentrant, thread-safe when each
+// thread passes its own workspace; no allocation.
+#pragma once
+
+#include "driver/args.h"
+#include "regression/buffer.h"
+
+// Parent-list positions of the target and the modulator genes, -1 when absent.
+struct LeftOutPositions {
+  int pos_y;
+  int pos_z;
+};
+
+// Kernel-weighted problem over the count samples kept by the kernel (w and idx
+// of b): each value is multiplied by the square root of its weight, then the
+// weighted sum divided by the sum of the square-root weights is subtracted from
+// every weighted value, for the columns and the response alike. *p_out receives
+// the column count, *wsum_out the sum of the kept weights (the effective sample
+// size of the path).
+LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, int *p_out, double *wsum_out);
+
+// Plain problem over all n samples: columns and response centred on their
+// means. Returns the target's parent-list position; *p_out the column count.
+int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out);

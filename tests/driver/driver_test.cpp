@@ -1,0 +1,108 @@
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/log.h"
+#include "core/numeric_arrays.h"
+#include "data/data.h"
+
+namespace {
+
+// What a function prints on MOVRA_ERR.
+template <class Run>
+std::string logged(Run run) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *saved = MOVRA_ERR;
+  MOVRA_ERR = open_memstream(&text, &length);
+  run();
+  fclose(MOVRA_ERR);
+  MOVRA_ERR = saved;
+  std::string result(text, length);
+  free(text);
+  return result;
+}
+
+TEST(ClosingLines, TaskRateOverTheWholeRun) {
+  Args *a = Args_new();
+  a->total_tasks = 10;
+  EXPECT_EQ(logged([&] { movral1_print_closing_lines(a, 4.0); }),
+            "All the calculations finished. [Total tasks = 10]\n"
+            "All time: 0 day 00 hour 00 min 04 sec\n"
+            "X-ALL-TIME:\t4.000000\n"
+            "Tasks/sec:\t2.500000\n");
+}
+
+TEST(ClosingLines, DryRunPredictionHasNoNewline) {
+  Args *a = Args_new();
+  a->total_tasks = 3600000;
+  a->dryrun = 1;
+  a->dryrun_time = 100;
+  EXPECT_EQ(logged([&] { movral1_print_closing_lines(a, 90061.4); }),
+            "All the calculations finished. [Total tasks = 3600000]\n"
+            "All time: 1 day 01 hour 01 min 01 sec\n"
+            "X-ALL-TIME:\t90061.400000\n"
+            "DRY RUN PRIDICTED TIME: 0 day 10 hour 00 min 00 sec");
+  a->dryrun_time = 0.0;
+  EXPECT_EQ(logged([&] { movral1_print_closing_lines(a, 0.4); }),
+            "All the calculations finished. [Total tasks = 3600000]\n"
+            "All time: 0 day 00 hour 00 min 00 sec\n"
+            "X-ALL-TIME:\t0.400000\n");
+}
+
+// A data set of p genes by n samples whose values are all v.
+MRQ_Data *filled_data(int p, int n, double v) {
+  MRQ_Data *d = MRQ_Data_new();
+  d->p = p;
+  d->n = n;
+  d->X = static_cast<double *>(malloc(sizeof(double) * p * n));
+  for (int i = 0; i < p * n; ++i) d->X[i] = v;
+  d->Y = d->X;
+  return d;
+}
+
+MRQ_IntArray *first_genes(int count) {
+  MRQ_IntArray *list = MRQ_IntArray_new();
+  for (int g = 0; g < count; ++g) MRQ_IntArray_add(list, g);
+  return list;
+}
+
+TEST(PrepareRoot, ResultStoreIsZeroFilledRowsOfSamplesByParents) {
+  Args *a = Args_new();
+  MRQ_Data *D = filled_data(1000, 100, 7.0);
+  MRQ_Data *Z = filled_data(3, 100, 2.0);
+  a->x_list = first_genes(1000);
+  a->y_list = first_genes(3);
+  const std::string log = logged([&] { movral1_prepare_root(a, D, Z); });
+  // 3 * 8 + 3 * 100 * 1000 * 8 bytes = 2,400,024, shifted right by 20.
+  EXPECT_EQ(log,
+            "Performing the normalization of the input data.\n"
+            "Allocating memory for the final results: 2 [MiB].\n");
+  EXPECT_EQ(a->n, 100);
+  EXPECT_EQ(a->pD, 1000);
+  EXPECT_EQ(a->pZ, 3);
+  EXPECT_EQ(a->Dx, D->X);  // the data sets' own arrays, changed in place
+  EXPECT_EQ(a->Zx, Z->X);
+  EXPECT_EQ(a->Dx[12345], 0.0);  // constant genes standardise to zeros
+  EXPECT_EQ(a->Zx[250], 2.0);    // and scale to themselves
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a->B[i], a->B[0] + static_cast<size_t>(i) * 100 * 1000);
+    for (int k = 0; k < 100 * 1000; ++k) ASSERT_EQ(a->B[i][k], 0.0) << "row " << i << " element " << k;
+  }
+}
+
+TEST(PrepareRoot, SmallResultStoreReportsZeroMiB) {
+  Args *a = Args_new();
+  MRQ_Data *D = filled_data(1000, 100, 1.0);
+  a->x_list = first_genes(1000);
+  a->y_list = first_genes(1);
+  // 8 + 100 * 1000 * 8 = 800,008 bytes: below one MiB.
+  EXPECT_NE(logged([&] { movral1_prepare_root(a, D, D); }).find("final results: 0 [MiB].\n"),
+            std::string::npos);
+}
+
+}  // namespace

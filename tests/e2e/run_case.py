@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""Whole-program runs of the real movral1 binary, one CTest test per case.
+
+  run_case.py --list     prints the case names
+  run_case.py NAME       runs one case; exit status 0 when it behaves as expected
+
+Each case runs in a fresh folder holding copies of the fixtures it names, so
+paths in the messages are the short names given on the command line. The
+environment gives the binary (MOVRAL1), the launcher (MPIRUN, MPIRUN_FLAGS) and
+the repository (SOURCE_DIR).
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+EXAMPLE = os.path.join(os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", "..")), "examples",
+                       "all-200x128.edf")
+
+START = ["Movra-L1  ver. 0.7.0", "MPI size = 1,  MPI rank = 0"]
+SMALL_READ = ["Reading the input file: small.edf", "  4 nodes  x  5 samples read.",
+              "  Requires 160 [bytes] (0 [MiB])"]
+ALL_LISTS = ["All genes are regarded as parent candidates.", "All genes are regarded as child candidates."]
+ALL_MODULATORS = ["All genes are regarded as modulators."]
+SMALL_PREPARED = ["Performing the normalization of the input data.",
+                  "Allocating memory for the final results: 0 [MiB].", "Broadcasting the input data."]
+
+
+def start(np=1, rank=0):
+    return ["Movra-L1  ver. 0.7.0", f"MPI size = {np},  MPI rank = {rank}"]
+
+
+@dataclass
+class Case:
+    name: str
+    args: str
+    expect: list            # the log's lines, exactly and in order (a trailing "..." allows more)
+    code: int = 1
+    np: int = 0             # 0: run the binary alone; else under mpirun -np
+    fixtures: list = field(default_factory=list)
+    log: str = ""           # "" reads standard error; else the log file of that name
+    logs: dict = field(default_factory=dict)  # further log files: name -> expected lines
+    max_seconds: float = 60
+
+
+def unknown_method(method="nomethod"):
+    return f"FATAL ERROR: Unknown method specified: {method}"
+
+
+SMALL = ["small.edf"]
+LISTS = SMALL + ["parents.txt", "targets.txt", "modulator_list.txt", "cv_samples.txt", "final_samples.txt"]
+
+CASES = [
+    # Start-up, loading and broadcast messages, up to a dispatch that ends on an
+    # unknown method (the methods' own output is tested with the methods).
+    Case("small_defaults", "-m nomethod small.edf",
+         START + SMALL_READ + ALL_LISTS + ALL_MODULATORS + SMALL_PREPARED
+         + ["  n=5, pD=4, pZ=4, pX=4", unknown_method()], fixtures=SMALL),
+    Case("small_all_lists_verbose",
+         "-m NoMethod -v 1 -x parents.txt -y targets.txt -z modulator_list.txt"
+         " -s cv_samples.txt --fix-cv-mui -S final_samples.txt --fix-final-mui small.edf",
+         START + SMALL_READ
+         + ["Reading the parent candidate file: parents.txt", "  3 genes deteced.", "  index list = {0, 1, 3}",
+            "Reading the child candidate file: targets.txt", "  2 genes detected.", "  y_list = {2, 0}",
+            "Reading the modulator list file: modulator_list.txt", "  1 genes detected.", "  z_list = {1}",
+            "Reading the sample index file for CV: cv_samples.txt", "Reading the data matrix.",
+            "  3 nodes  x  1 samples read.", "  Requires 24 [bytes] (0 [MiB])", "  3 samples.",
+            "Reading the sample index file: final_samples.txt", "Reading the data matrix.",
+            "  2 nodes  x  1 samples read.", "  Requires 16 [bytes] (0 [MiB])", "  2 samples."]
+         + SMALL_PREPARED + ["  n=5, pD=4, pZ=4, pX=3", unknown_method("NoMethod")], fixtures=LISTS),
+    Case("matrix_input_with_modulator_data",
+         "-m nomethod -t MATRIX -Z modulators.edf --Z-type Edf small.tsv",
+         START + ["Reading the input file: small.tsv", "Reading the data matrix.", "  3 nodes  x  5 samples read.",
+                  "  Requires 120 [bytes] (0 [MiB])"] + ALL_LISTS
+         + ["Reading the modulator data file: modulators.edf", "  2 nodes  x  5 samples read.",
+            "  Requires 80 [bytes] (0 [MiB])"] + ALL_MODULATORS + SMALL_PREPARED
+         + ["  n=5, pD=3, pZ=2, pX=3", unknown_method()], fixtures=["small.tsv", "modulators.edf"]),
+    Case("example_data", "-m nomethod all-200x128.edf",
+         START + ["Reading the input file: all-200x128.edf", "  200 nodes  x  128 samples read.",
+                  "  Requires 204,800 [bytes] (0 [MiB])"] + ALL_LISTS + ALL_MODULATORS
+         + ["Performing the normalization of the input data.",
+            "Allocating memory for the final results: 39 [MiB].", "Broadcasting the input data.",
+            "  n=128, pD=200, pZ=200, pX=200", unknown_method()], fixtures=[EXAMPLE]),
+    # Under mpirun rank 0 logs to the file "log" (log mode 0), the others nowhere;
+    # with log mode 1 every rank writes its own file.
+    Case("example_data_np3", "-m nomethod all-200x128.edf", np=3, log="log",
+         expect=start(3) + ["Reading the input file: all-200x128.edf", "  200 nodes  x  128 samples read.",
+                            "  Requires 204,800 [bytes] (0 [MiB])"] + ALL_LISTS + ALL_MODULATORS
+         + ["Performing the normalization of the input data.",
+            "Allocating memory for the final results: 39 [MiB].", "Broadcasting the input data.",
+            "  n=128, pD=200, pZ=200, pX=200", unknown_method()], fixtures=[EXAMPLE]),
+    Case("small_np3_every_rank_log", "-L 1 --log-file run -m nomethod -z modulator_list.txt small.edf", np=3,
+         log="run.000000",
+         expect=start(3) + SMALL_READ + ALL_LISTS
+         + ["Reading the modulator list file: modulator_list.txt", "  1 genes detected."] + SMALL_PREPARED
+         + ["  n=5, pD=4, pZ=4, pX=4", unknown_method()],
+         logs={f"run.00000{r}": start(3, r) + ["Broadcasting the input data.", "  n=5, pD=4, pZ=4, pX=4",
+                                               "Memory allocated for the slave process: 0 [MiB].",
+                                               unknown_method()] for r in (1, 2)},
+         fixtures=["small.edf", "modulator_list.txt"]),
+
+    # The option-combination rules, in order.
+    Case("rule1_needs_modulators", "small.edf", START + ["ERROR: Specify -Z or -z argument."], fixtures=SMALL),
+    Case("rule1_vkpenet", "-m VKPenet small.edf", START + ["ERROR: Specify -Z or -z argument."], fixtures=SMALL),
+    Case("rule1_first_of_all", "--out-list-type 3 -B out -s cv_samples.txt small.edf",
+         START + ["ERROR: Specify -Z or -z argument."], fixtures=SMALL),
+    Case("rule1_np3", "small.edf", np=3, log="log", expect=start(3) + ["ERROR: Specify -Z or -z argument."],
+         fixtures=SMALL),
+    Case("rule2_list_type_3", "-z modulator_list.txt --out-list-type 3 small.edf",
+         START + ["ERROR: Specify --fix-final-mui or --fix-final-z for --out-list-type 3."], fixtures=SMALL),
+    Case("rule2_passes_with_fix_final_z", "-m nomethod --out-list-type 3 --fix-final-z small.edf",
+         START + SMALL_READ + ["..."], fixtures=SMALL),
+    Case("rule3_B_with_fix_final_mui", "-z modulator_list.txt -B out --fix-final-mui small.edf",
+         START + ["ERROR: -B does not support --fix-final-mui."], fixtures=SMALL),
+    Case("rule3_B_with_fix_final_z", "-z modulator_list.txt -B out --fix-final-z small.edf",
+         START + ["ERROR: -B does not support --fix-final-mui."], fixtures=SMALL),
+    Case("rule4_cv_samples", "-z modulator_list.txt -s cv_samples.txt small.edf",
+         START + ["ERROR: --select-sample-cv requires --fix-cv-mui"], fixtures=SMALL),
+    Case("rule5_final_samples", "-z modulator_list.txt -S final_samples.txt small.edf",
+         START + ["ERROR: --select-sample requires --fix-final-mui"], fixtures=SMALL),
+
+    # Loading errors.
+    Case("no_input_file", "-m nomethod", START + ["ERROR: Input file not specified."]),
+    Case("unknown_input_type", "-m nomethod -t csv small.edf",
+         START + ["Reading the input file: small.edf", "ERROR: Unknown file type specified for input file: csv"],
+         fixtures=SMALL),
+    Case("unknown_modulator_type", "-m nomethod -Z small.edf --Z-type list small.edf",
+         START + SMALL_READ + ALL_LISTS + ["Reading the modulator data file: small.edf",
+                                           "ERROR: Unknown file type specified for -z: list"], fixtures=SMALL),
+    Case("missing_edf", "-m nomethod missing.edf",
+         START + ["Reading the input file: missing.edf", "MRQ_EDF: Cannot open file: missing.edf",
+                  "ERROR: Failed to read the EDF file: missing.edf"]),
+    Case("missing_matrix", "-m nomethod -t matrix missing.tsv",
+         START + ["Reading the input file: missing.tsv", "WARNING: Cannot open file: missing.tsv",
+                  "ERROR: Failed to read the matrix file: missing.tsv"]),
+    Case("missing_modulator_matrix", "-m nomethod -Z missing.tsv --Z-type matrix small.edf",
+         START + SMALL_READ + ALL_LISTS + ["Reading the modulator data file: missing.tsv",
+                                           "WARNING: Cannot open file: missing.tsv",
+                                           "ERROR: Failed to read the matrix file: missing.tsv"], fixtures=SMALL),
+    Case("inconsistent_samples", "-m nomethod -Z six_samples.edf small.edf",
+         START + SMALL_READ + ALL_LISTS
+         + ["Reading the modulator data file: six_samples.edf", "  2 nodes  x  6 samples read.",
+            "  Requires 96 [bytes] (0 [MiB])",
+            "ERROR: Inconsistent number of samples in the input file and the modulator file: "
+            "[5 (input) vs 6 (modulator)]"], fixtures=SMALL + ["six_samples.edf"]),
+    Case("missing_sample_file", "-m nomethod -s missing.txt --fix-cv-mui small.edf",
+         START + SMALL_READ + ALL_LISTS + ALL_MODULATORS
+         + ["Reading the sample index file for CV: missing.txt", "WARNING: Cannot open file: missing.txt",
+            "ERROR: Failed to read index file."], fixtures=SMALL),
+    Case("missing_final_sample_file", "-m nomethod -S missing.txt --fix-final-mui small.edf",
+         START + SMALL_READ + ALL_LISTS + ALL_MODULATORS
+         + ["Reading the sample index file: missing.txt", "WARNING: Cannot open file: missing.txt",
+            "ERROR: Failed to read index file."], fixtures=SMALL),
+]
+
+
+def bad_index(name, file, line, value):
+    return Case(name, f"-m nomethod -s {file} --fix-cv-mui small.edf",
+                START + SMALL_READ + ALL_LISTS + ALL_MODULATORS
+                + [f"Reading the sample index file for CV: {file}", "Reading the data matrix.", "..."]
+                + [f"ERROR: Sample index out of range (1 to 5) at line {line} of {file}: {value}"],
+                fixtures=SMALL + [file])
+
+
+CASES += [
+    bad_index("sample_index_zero", "index_zero.txt", 2, "0"),
+    bad_index("sample_index_negative", "index_negative.txt", 2, "-1"),
+    bad_index("sample_index_too_large", "index_too_large.txt", 3, "6"),
+    # A value that is not a number is refused by the reader, naming the file.
+    Case("sample_index_not_a_number", "-m nomethod -s index_not_a_number.txt --fix-cv-mui small.edf",
+         START + SMALL_READ + ALL_LISTS + ALL_MODULATORS
+         + ["Reading the sample index file for CV: index_not_a_number.txt", "Reading the data matrix.", "...",
+            "ERROR: *index_not_a_number.txt*"], fixtures=SMALL + ["index_not_a_number.txt"]),
+    # Modulator blocks of "-q" consecutive genes must lie inside the modulator data.
+    Case("q_zero", "-Z modulators.edf -q 0 small.edf",
+         START + ["...", "ERROR: -q must be 1 or more: 0"], fixtures=SMALL + ["modulators.edf"]),
+    Case("q_past_the_modulators", "-Z modulators.edf -q 2 small.edf",
+         START + ["...", "  n=5, pD=4, pZ=2, pX=4",
+                  "ERROR: -q 2 is too large for modulator gene 2: it needs genes 2 to 3, the modulator data has 2."],
+         fixtures=SMALL + ["modulators.edf"]),
+    Case("q_np3", "-Z modulators.edf -q 3 small.edf", np=3, log="log",
+         expect=start(3) + ["...", "ERROR: -q 3 is too large for modulator gene 1: it needs genes 1 to 3, the modulator data has 2."], fixtures=SMALL + ["modulators.edf"]),
+    # An input error on rank 0 ends every rank, promptly.
+    Case("input_error_ends_all_ranks_np3", "-m nomethod missing.edf", np=3, log="log",
+         expect=start(3) + ["Reading the input file: missing.edf", "MRQ_EDF: Cannot open file: missing.edf",
+                            "ERROR: Failed to read the EDF file: missing.edf"], max_seconds=20),
+    Case("bad_sample_index_np3", "-m nomethod -S index_too_large.txt --fix-final-mui small.edf", np=3, log="log",
+         expect=start(3) + ["...", "ERROR: Sample index out of range (1 to 5) at line 3 of index_too_large.txt: 6"],
+         fixtures=SMALL + ["index_too_large.txt"], max_seconds=20),
+    Case("unknown_method_np3", "-m SEM -z modulator_list.txt small.edf", np=3, log="log",
+         expect=start(3) + ["...", unknown_method("SEM")], fixtures=SMALL + ["modulator_list.txt"]),
+    # The validation mode needs both files; with one the run goes on as usual.
+    Case("only_v1_runs_the_method", "-m nomethod --v1 a.txt small.edf", START + ["...", unknown_method()],
+         fixtures=SMALL),
+]
+
+
+# The validation mode compares two list files of blocks per (target, modulator).
+VALIDATION_RUN = "-z modulator_list.txt -S final_samples.txt --fix-final-mui"
+VALIDATION_FILES = SMALL + ["modulator_list.txt", "final_samples.txt"]
+VALIDATION_HEAD = ["  n=5, pD=4, pZ=4, pX=4", "", "", "=== Validation Mode ===", "",
+                   "parents (x) = 4, targets (y) = 4, modules (z) = 1, samples (n) = 2", "Memory = 256 [byte]",
+                   "pD=4"]
+REFERENCE_READ = ['Reading: "list3_reference.txt"...', "y=0, z=1", "y=2, z=1", ""]
+
+
+def validation(name, checked, middle, verdict, np=0, extra_files=()):
+    log = "log" if np else ""
+    return Case(name, f"{VALIDATION_RUN} --v1 list3_reference.txt --v2 {checked} small.edf", np=np, log=log,
+                expect=start(np or 1) + ["..."] + VALIDATION_HEAD + REFERENCE_READ
+                + [f'Validating: "{checked}"...'] + middle + ["", verdict],
+                code=0, fixtures=VALIDATION_FILES + ["list3_reference.txt", *extra_files])
+
+
+BOTH_BLOCKS = ["y=0, z=1", "y=2, z=1"]
+SUCCEEDED = " !! VALIDATION SUCCEEDED !!"
+FAILED = " !! VALIDATION FAILED !!"
+CASES += [
+    validation("validation_same_file", "list3_reference.txt", BOTH_BLOCKS + ["", "TOTAL DIFF NUM = 0"], SUCCEEDED),
+    validation("validation_same_file_np3", "list3_reference.txt", BOTH_BLOCKS + ["", "TOTAL DIFF NUM = 0"],
+               SUCCEEDED, np=3),
+    validation("validation_off_by_0.0015", "list3_off_by_0.0015.txt",
+               ["y=0, z=1", "DIFF DETECTED: y=0, z=1, n=0, x=2, diff=0.001500", "y=2, z=1", "",
+                "TOTAL DIFF NUM = 1"], FAILED, extra_files=["list3_off_by_0.0015.txt"]),
+    validation("validation_off_by_0.0005", "list3_off_by_0.0005.txt", BOTH_BLOCKS + ["", "TOTAL DIFF NUM = 0"],
+               SUCCEEDED, extra_files=["list3_off_by_0.0005.txt"]),
+    validation("validation_entry_only_in_checked", "list3_extra_entry.txt",
+               ["y=0, z=1", "DIFF DETECTED: y=0, z=1, n=0, x=0, diff=0.500000", "y=2, z=1", "",
+                "TOTAL DIFF NUM = 1"], FAILED, extra_files=["list3_extra_entry.txt"]),
+    validation("validation_empty_checked_file", "list3_empty.txt",
+               ["DIFF DETECTED: y=0, z=1, n=0, x=1, missing in the checked file",
+                "DIFF DETECTED: y=0, z=1, n=0, x=2, missing in the checked file",
+                "DIFF DETECTED: y=0, z=1, n=1, x=3, missing in the checked file",
+                "DIFF DETECTED: y=2, z=1, n=0, x=0, missing in the checked file", "", "TOTAL DIFF NUM = 4"],
+               FAILED, extra_files=["list3_empty.txt"]),
+    validation("validation_truncated_checked_file", "list3_truncated.txt",
+               ["y=0, z=1", "DIFF DETECTED: y=2, z=1, n=0, x=0, missing in the checked file", "",
+                "TOTAL DIFF NUM = 1"], FAILED, extra_files=["list3_truncated.txt"]),
+    validation("validation_skips_malformed_lines", "list3_malformed.txt",
+               ["y=0, z=1", "WARNING: Skipping malformed line 4 of list3_malformed.txt: 3\tabc",
+                "WARNING: Skipping line 8 of list3_malformed.txt: parent or sample outside the lists",
+                "WARNING: Skipping the block of malformed header line 9 of list3_malformed.txt: >3\tx",
+                "y=2, z=1",
+                "WARNING: Skipping line 17 of list3_malformed.txt: parent or sample outside the lists", "",
+                "TOTAL DIFF NUM = 0"], SUCCEEDED, extra_files=["list3_malformed.txt"]),
+    Case("validation_needs_final_samples", "-z modulator_list.txt --v1 list3_reference.txt --v2 a.txt small.edf",
+         START + ["...", "  n=5, pD=4, pZ=4, pX=4", "Unsupport conditions specified."], fixtures=VALIDATION_FILES),
+    Case("validation_unopenable_file", f"{VALIDATION_RUN} --v1 list3_reference.txt --v2 missing.txt small.edf",
+         START + ["...", "y=2, z=1", "ERROR: Cannot open the validation file: missing.txt"],
+         fixtures=VALIDATION_FILES + ["list3_reference.txt"]),
+    Case("validation_unopenable_file_np3", f"{VALIDATION_RUN} --v1 missing.txt --v2 list3_reference.txt small.edf",
+         np=3, log="log", expect=start(3) + ["...", "pD=4", "ERROR: Cannot open the validation file: missing.txt"],
+         fixtures=VALIDATION_FILES + ["list3_reference.txt"]),
+]
+
+
+def matches(pattern, line):
+    if pattern.endswith("*") and pattern.count("*") == 2:  # "PREFIX*PART*": a prefix, then a part
+        prefix, part, _ = pattern.split("*")
+        return line.startswith(prefix) and part in line
+    return pattern == line
+
+
+def compare(expect, lines):
+    """The lines must match expect in order; "..." stands for any lines."""
+    def walk(i, j):
+        if i == len(expect):
+            return j == len(lines)
+        if expect[i] == "...":
+            return any(walk(i + 1, k) for k in range(j, len(lines) + 1))
+        return j < len(lines) and matches(expect[i], lines[j]) and walk(i + 1, j + 1)
+    return walk(0, 0)
+
+
+def run(case):
+    binary = os.environ["MOVRAL1"]
+    with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
+        for f in case.fixtures:
+            shutil.copy(f if os.path.isabs(f) else os.path.join(FIXTURES, f), work)
+        command = [binary] + shlex.split(case.args)
+        if case.np:
+            command = ([os.environ["MPIRUN"], "-np", str(case.np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
+                       + ["-x", "OMP_NUM_THREADS=1"] + command)
+        began = time.monotonic()
+        done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=max(case.max_seconds, 1) * 3)
+        seconds = time.monotonic() - began
+        failures = []
+        if done.returncode != case.code:
+            failures.append(f"exit status {done.returncode}, expected {case.code}")
+        if seconds > case.max_seconds:
+            failures.append(f"took {seconds:.1f} s, expected at most {case.max_seconds} s")
+        logs = {case.log: case.expect, **case.logs}
+        texts = {}
+        for name, expect in logs.items():
+            if name:
+                path = os.path.join(work, name)
+                texts[name] = open(path).read() if os.path.exists(path) else None
+            else:
+                texts[name] = done.stderr
+            if texts[name] is None:
+                failures.append(f"no log file {name}")
+            elif not compare(expect, texts[name].splitlines()):
+                failures.append(f"log {name or 'stderr'} differs from\n  " + "\n  ".join(expect))
+        if failures:
+            print(f"command: {' '.join(command)}")
+            print("\n".join(failures))
+            for name, text in texts.items():
+                print(f"--- {name or 'stderr'}:\n{text}")
+            if case.log:
+                print(f"--- stderr:\n{done.stderr}")
+            return 1
+        return 0
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(c.name for c in CASES))
+        return 0
+    by_name = {c.name: c for c in CASES}
+    return run(by_name[sys.argv[1]])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

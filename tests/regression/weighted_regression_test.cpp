@@ -1,0 +1,185 @@
+// Whole regressions on the example data set: kernel, preparation and lasso path
+// together, checked against the lasso optimality conditions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "regression/buffer.h"
+#include "regression/kernel_weights.h"
+#include "regression/lasso.h"
+#include "regression/prepare.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+constexpr double kKernelEps = 1e-05;
+// The solver stops once no coefficient changes by more than 1e-05 per unit of
+// column length in a sweep; on these problems that leaves the gradient within
+// 0.1 % of the penalty. 0.3 % still tells apart neighbouring penalties of the
+// path, which lie 2.3 % apart.
+constexpr double kKktTolerance = 3e-3;
+
+class ExampleData : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    raw_ = new GeneMatrix(read_minimal_edf(example_data_path()));
+    ASSERT_EQ(raw_->genes, 200);
+    ASSERT_EQ(raw_->samples, 128);
+  }
+  static void TearDownTestSuite() { delete raw_; }
+
+  static std::vector<int> all_genes() {
+    std::vector<int> genes(raw_->genes);
+    for (int g = 0; g < raw_->genes; ++g) genes[g] = g;
+    return genes;
+  }
+
+  static GeneMatrix *raw_;
+};
+GeneMatrix *ExampleData::raw_ = nullptr;
+
+double dot(const double *u, const double *v, int m) {
+  double s = 0.0;
+  for (int i = 0; i < m; ++i) s += u[i] * v[i];
+  return s;
+}
+
+// Checks that beta minimises 1/2 |y - X beta|^2 + lambda |beta|_1 for one of
+// the path's penalties lambda_k = max_j |X_j'y| * ratio^k: with g = X'(y - X
+// beta), g_j = lambda sign(beta_j) where beta_j != 0 and |g_j| <= lambda
+// elsewhere. Returns the number of non-zero coefficients.
+int expect_lasso_optimal_on_path(const Buffer *b, int m, int p, double ratio) {
+  std::vector<double> fit(m, 0.0);
+  int nonzero = 0;
+  double lambda0 = 0.0;
+  for (int c = 0; c < p; ++c) {
+    const double *col = b->X + static_cast<size_t>(c) * m;
+    lambda0 = std::max(lambda0, std::fabs(dot(col, b->y, m)));
+    if (b->best_beta[c] == 0.0) continue;
+    ++nonzero;
+    for (int i = 0; i < m; ++i) fit[i] += col[i] * b->best_beta[c];
+  }
+  if (nonzero == 0) return 0;
+  std::vector<double> residual(m), g(p);
+  for (int i = 0; i < m; ++i) residual[i] = b->y[i] - fit[i];
+  double largest = 0.0;
+  for (int c = 0; c < p; ++c) {
+    g[c] = dot(b->X + static_cast<size_t>(c) * m, residual.data(), m);
+    largest = std::max(largest, std::fabs(g[c]));
+  }
+  const int k = static_cast<int>(std::lround(std::log(largest / lambda0) / std::log(ratio)));
+  const double lambda = lambda0 * std::pow(ratio, k);
+  const double tol = kKktTolerance * lambda;
+  EXPECT_GE(k, 0);
+  EXPECT_LT(k, 100);
+  EXPECT_NEAR(largest, lambda, tol);
+  for (int c = 0; c < p; ++c) {
+    if (b->best_beta[c] != 0.0) {
+      EXPECT_NEAR(g[c], std::copysign(lambda, b->best_beta[c]), tol) << "column " << c;
+    } else {
+      EXPECT_LE(std::fabs(g[c]), lambda + tol) << "column " << c;
+    }
+  }
+  return nonzero;
+}
+
+TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProblem) {
+  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new(0, &pa.args);
+  const int n = pa.args.n;
+  struct Case {
+    int y, z;
+    double h;
+    int mui;
+    bool leave_one_out;
+  };
+  const Case cases[] = {
+      {5, 17, 0.1, 10, false}, {5, 17, 0.05, 10, true}, {42, 3, 0.2, 100, false}, {120, 199, 0.03, 0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "y=" << c.y << " z=" << c.z << " h=" << c.h << " mui=" << c.mui);
+    const std::vector<double> U = scaled_row(*raw_, c.z);
+    int count = 0;
+    if (c.leave_one_out) {
+      Gaussian_kernel_cv(c.mui, c.h, kKernelEps, n, 1, U.data(), &count, b->idx, b->w);
+    } else {
+      Gaussian_kernel(c.mui, c.h, kKernelEps, n, 1, U.data(), &count, b->idx, b->w);
+    }
+    ASSERT_GT(count, 10);
+    int p = 0;
+    double wsum = 0.0;
+    const LeftOutPositions pos = prepare_vkp_data(&pa.args, b, count, c.y, c.z, &p, &wsum);
+    EXPECT_EQ(pos.pos_y, c.y);
+    EXPECT_EQ(pos.pos_z, c.z);
+    ASSERT_EQ(p, raw_->genes - 2);
+
+    // The prepared problem, recomputed from its definition.
+    double expected_wsum = 0.0, sqrt_sum = 0.0;
+    for (int i = 0; i < count; ++i) expected_wsum += b->w[i], sqrt_sum += std::sqrt(b->w[i]);
+    EXPECT_NEAR(wsum, expected_wsum, 1e-12 * expected_wsum);
+    auto transformed = [&](int gene, std::vector<double> &out) {
+      double total = 0.0;
+      for (int i = 0; i < count; ++i) total += std::sqrt(b->w[i]) * pa.row(gene)[b->idx[i]];
+      out.resize(count);
+      for (int i = 0; i < count; ++i)
+        out[i] = std::sqrt(b->w[i]) * pa.row(gene)[b->idx[i]] - total / sqrt_sum;
+    };
+    std::vector<double> want;
+    transformed(c.y, want);
+    for (int i = 0; i < count; ++i) ASSERT_NEAR(b->y[i], want[i], 1e-12);
+    for (int col = 0, gene = 0; gene < raw_->genes; ++gene) {
+      if (gene == c.y || gene == c.z) continue;
+      transformed(gene, want);
+      for (int i = 0; i < count; ++i) ASSERT_NEAR(b->X[static_cast<size_t>(col) * count + i], want[i], 1e-12);
+      EXPECT_NEAR(b->xx[col], dot(want.data(), want.data(), count), 1e-10);
+      ++col;
+    }
+
+    vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+                b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+    EXPECT_GT(expect_lasso_optimal_on_path(b, count, p, b->ratio), 0);
+  }
+}
+
+TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
+  // One kept sample: every centred column is zero and no step can be selected,
+  // so the coefficients must come out 0.0 whatever the workspace held before.
+  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new(0, &pa.args);
+  const std::vector<double> U = scaled_row(*raw_, 17);
+  int count = 0, p = 0;
+  double wsum = 0.0;
+  Gaussian_kernel(10, 1e-12, kKernelEps, pa.args.n, 1, U.data(), &count, b->idx, b->w);
+  ASSERT_EQ(count, 1);
+  prepare_vkp_data(&pa.args, b, count, 5, 17, &p, &wsum);
+  EXPECT_EQ(wsum, 1.0);
+  for (int c = 0; c < p; ++c) b->best_beta[c] = 99.0;
+  vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
+              b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+  for (int c = 0; c < p; ++c) ASSERT_EQ(b->best_beta[c], 0.0) << "column " << c;
+}
+
+TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
+  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new(0, &pa.args);
+  const int n = pa.args.n, target = 77;
+  int p = 0;
+  ASSERT_EQ(prepare_sem_data(&pa.args, b, target, &p), target);
+  ASSERT_EQ(p, raw_->genes - 1);
+  // Means of standardised rows are zero up to rounding of sums of 128 values.
+  constexpr double kRounding = 1e-12;
+  for (int i = 0; i < n; ++i) ASSERT_NEAR(b->y[i], pa.row(target)[i], kRounding);
+  for (int col = 0, gene = 0; gene < raw_->genes; ++gene) {
+    if (gene == target) continue;
+    for (int i = 0; i < n; ++i)
+      ASSERT_NEAR(b->X[static_cast<size_t>(col) * n + i], pa.row(gene)[i], kRounding);
+    EXPECT_NEAR(b->xx[col], n, 1e-9);
+    ++col;
+  }
+  vclassopath(n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n, b->xr, b->lam,
+              b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+  EXPECT_GT(expect_lasso_optimal_on_path(b, n, p, b->ratio), 0);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Shared helpers of the workspace tests: an Args record over a test's own
+// values, log capture, and the example data set standardised as a run does.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "core/numeric_arrays.h"
+#include "driver/args.h"
+
+// An Args record whose Dx, n and x_list point at values the object owns.
+class ProblemArgs {
+ public:
+  ProblemArgs(int n, std::vector<double> values, const std::vector<int> &parents)
+      : values_(std::move(values)) {
+    args.n = n;
+    args.pD = n > 0 ? static_cast<int>(values_.size() / n) : 0;
+    args.Dx = values_.data();
+    args.q = 1;
+    args.verbose = -1;
+    args.lambda_min_ratio = 0.1;
+    args.x_list = MRQ_IntArray_new();
+    for (int g : parents) MRQ_IntArray_add(args.x_list, g);
+  }
+  ~ProblemArgs() { MRQ_IntArray_delete(args.x_list); }
+  ProblemArgs(const ProblemArgs &) = delete;
+  ProblemArgs &operator=(const ProblemArgs &) = delete;
+
+  const double *row(int g) const { return values_.data() + static_cast<size_t>(g) * args.n; }
+
+  Args args{};
+
+ private:
+  std::vector<double> values_;
+};
+
+// Everything f writes to MOVRA_ERR.
+inline std::string capture_log(const std::function<void()> &f) {
+  FILE *saved = MOVRA_ERR;
+  FILE *tmp = std::tmpfile();
+  MOVRA_ERR = tmp;
+  f();
+  std::fflush(tmp);
+  std::rewind(tmp);
+  std::string text;
+  for (int c; (c = std::fgetc(tmp)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(tmp);
+  MOVRA_ERR = saved;
+  return text;
+}
+
+// Gene-major values of an EDF file in its minimal form ("$"/"@" lines skipped,
+// then a name and the sample values per line).
+struct GeneMatrix {
+  int genes = 0;
+  int samples = 0;
+  std::vector<double> values;
+};
+
+inline GeneMatrix read_minimal_edf(const std::string &path) {
+  GeneMatrix m;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '$' || line[0] == '@') continue;
+    std::istringstream fields(line);
+    std::string name;
+    std::getline(fields, name, '\t');
+    int count = 0;
+    for (std::string v; std::getline(fields, v, '\t'); ++count) m.values.push_back(std::stod(v));
+    m.samples = count;
+    ++m.genes;
+  }
+  return m;
+}
+
+// Each row to mean 0 and population standard deviation 1.
+inline std::vector<double> standardised_rows(const GeneMatrix &m) {
+  std::vector<double> out(m.values);
+  for (int g = 0; g < m.genes; ++g) {
+    double *r = out.data() + static_cast<size_t>(g) * m.samples;
+    double mean = 0.0;
+    for (int s = 0; s < m.samples; ++s) mean += r[s] / m.samples;
+    double ss = 0.0;
+    for (int s = 0; s < m.samples; ++s) ss += (r[s] - mean) * (r[s] - mean);
+    const double sd = std::sqrt(ss / m.samples);
+    for (int s = 0; s < m.samples; ++s) r[s] = (r[s] - mean) / sd;
+  }
+  return out;
+}
+
+// One row of m scaled to [0, 1].
+inline std::vector<double> scaled_row(const GeneMatrix &m, int g) {
+  const double *r = m.values.data() + static_cast<size_t>(g) * m.samples;
+  double lo = r[0], hi = r[0];
+  for (int s = 0; s < m.samples; ++s) lo = std::min(lo, r[s]), hi = std::max(hi, r[s]);
+  std::vector<double> out(m.samples);
+  for (int s = 0; s < m.samples; ++s) out[s] = (r[s] - lo) / (hi - lo);
+  return out;
+}
+
+inline std::string example_data_path() { return std::string(MOVRA_FIXTURES) + "/all-200x128.edf"; }
