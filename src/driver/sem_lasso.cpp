@@ -1,5 +1,108 @@
 #include "driver/sem_lasso.h"
 
-#include "core/log.h"
+#include <mpi.h>
 
-void movral1_sem_lasso(Args *) { MRQ_fatal("ERROR: the semlasso method is not built yet.\n"); }
+#include <cstdint>
+
+#include "balancer/engine.h"
+#include "balancer/reduce.h"
+#include "balancer/task_space.h"
+#include "core/log.h"
+#include "driver/args.h"
+#include "driver/result_files.h"
+#include "regression/buffer.h"
+#include "regression/lasso.h"
+#include "regression/prepare.h"
+
+namespace {
+
+bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_file != nullptr; }
+
+// The result block's byte count, which travels as an int.
+int result_bytes(const Args *a) {
+  int64_t bytes = (static_cast<int64_t>(a->x_list->size) + 1) * 8;
+  if (bytes > INT32_MAX)
+    MRQ_fatal("ERROR: Too many parent candidates for one result: %zu\n", a->x_list->size);
+  return static_cast<int>(bytes);
+}
+
+// Targets whose coefficients reached the B store in this run (root only; the
+// reduce runs one result at a time).
+long rows_reduced = 0;
+
+}  // namespace
+
+void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
+  Args *a = static_cast<Args *>(data);
+  Buffer *b = static_cast<Buffer *>(buffer);
+  int v = MRQ_DLB_get_task_verbose(t);
+  double *r = b->result;
+  int y = MRQ_DLB_get_int(t, 0);
+  if (v >= 0) {
+    fprintf(MOVRA_ERR, "Task: y = %d\n", y + 1);
+    fflush(MOVRA_ERR);
+  }
+  int p = 0;
+  int pos_y = prepare_sem_data(a, b, y, &p);
+  r[0] = pos_y;
+  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf,
+              static_cast<double>(a->n), b->xr, b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
+  if (a->list_fp != nullptr) {
+#pragma omp critical
+    movral1_write_sem_records(a->list_fp, a->x_list, y, pos_y, r + 1);
+  }
+  *size = fills_B_store(a) ? result_bytes(a) : 0;
+  return r;
+}
+
+int movral1_sem_lasso_reduce(MRQ_DLB_Task *t, void *data, void *result, int size) {
+  Args *a = static_cast<Args *>(data);
+  const double *r = static_cast<const double *>(result);
+  if (size != result_bytes(a))
+    MRQ_fatal("FATAL ERROR: semlasso result of %d bytes; %d expected.\n", size, result_bytes(a));
+  int yi = MRQ_DLB_get_index(t, 0);
+  int pos_y = static_cast<int>(r[0]);
+  movral1_expand_columns(static_cast<int>(a->x_list->size), pos_y, -1, r + 1, a->B[yi], 1);
+  ++rows_reduced;
+  return 0;
+}
+
+void movral1_sem_lasso(Args *a) {
+  int mpi_size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
+  movral1_check_list_options(a, mpi_size, false);
+
+  fprintf(MOVRA_ERR, "Structural Equation Modeling with lasso mode (semlasso) started.\n");
+  fflush(MOVRA_ERR);
+  MRQ_DLB *d = MRQ_DLB_new();
+  MRQ_DLB_set_verbose(d, a->verbose);
+  MRQ_DLB_set_dryrun(d, a->dryrun);
+  MRQ_DLB_add_param_IntArray(d, a->y_list);
+  MRQ_DLB_set_slave(d, movral1_sem_lasso_slave);
+  MRQ_DLB_set_data(d, a);
+  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
+  if (fills_B_store(a)) MRQ_DLB_set_reduce(d, 0, movral1_sem_lasso_reduce);
+  if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
+
+  rows_reduced = 0;
+  MRQ_DLB_exec(d);
+  a->total_tasks += MRQ_DLB_total_task(d);
+  movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), false);
+
+  if (MRQ_DLB_is_root(d)) {
+    if (fills_B_store(a) && !a->dryrun && rows_reduced != static_cast<long>(a->y_list->size)) {
+      fprintf(MOVRA_ERR, "WARNING: Coefficients of %ld of %zu targets were gathered.\n", rows_reduced,
+              a->y_list->size);
+      fflush(MOVRA_ERR);
+    }
+    if (a->B_prefix != nullptr)
+      movral1_output_B(a->B, a->y_list, 1, static_cast<int>(a->x_list->size), a->B_prefix,
+                       a->B_names != 0 ? a->D : nullptr);
+    if (a->csml_file != nullptr) {
+      fprintf(MOVRA_ERR, "WARNING: The network file output is not available yet; %s is not written.\n",
+              a->csml_file);
+      fflush(MOVRA_ERR);
+    }
+  }
+  MRQ_DLB_delete(d);
+}
