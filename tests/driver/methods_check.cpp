@@ -102,6 +102,7 @@ struct RunSettings {
   const char *name;
   MRQ_IntArray *z_list;
   MRQ_IntArray *y_list = ints({3, 4, 7});
+  MRQ_IntArray *x_list = nullptr;  // null: every gene is a parent candidate
   int list_type = 0;
   bool with_B = false;
   bool fix_cv_mui = false;
@@ -122,7 +123,7 @@ Args *make_args(const RunSettings &s, const Expression &e = synthetic_expression
   std::copy(e.values.begin(), e.values.end(), a->Zx);
   normalize(e.n, e.genes, a->Dx);
   scaling(e.n, e.genes, a->Zx);
-  a->x_list = all_genes(e.genes);
+  a->x_list = s.x_list != nullptr ? s.x_list : all_genes(e.genes);
   a->y_list = s.y_list;
   a->z_list = s.z_list;
   a->H = MRQ_DoubleArray_new();
@@ -260,6 +261,13 @@ void expect_lasso_optimal(const Args *a, int y, const double *coef) {
   }
 }
 
+// The position of gene g in the parent list, -1 when it is no parent.
+int parent_position(const Args *a, int g) {
+  for (size_t j = 0; j < a->x_list->size; ++j)
+    if (a->x_list->data[j] == g) return static_cast<int>(j);
+  return -1;
+}
+
 // Checks a semlasso run with the coefficient store against the reference.
 void check_sem_run(Args *a) {
   EXPECT_EQ(a->total_tasks, static_cast<int>(a->y_list->size));
@@ -272,7 +280,7 @@ void check_sem_run(Args *a) {
   for (size_t yi = 0; yi < a->y_list->size; ++yi) {
     int y = a->y_list->data[yi];
     Fit f = sem_reference(a, b, y);
-    EXPECT_EQ(f.pos_y, y);  // every gene is a parent here
+    EXPECT_EQ(f.pos_y, parent_position(a, y));
     std::vector<int> cols = column_positions(px, f.pos_y, -1);
     std::string matrix_line;
     for (int j = 0; j < px; ++j) {
@@ -305,6 +313,13 @@ void run_sem(const RunSettings &s, const Expression &e) {
 
 TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
   RunSettings s{"sem", ints({6})};
+  s.with_B = true;
+  run_sem(s, synthetic_expression());
+}
+
+TEST_F(Methods, SemLassoWithTargetsOutsideTheParentList) {
+  RunSettings s{"sem_parents", ints({6})};
+  s.x_list = ints({0, 1, 2, 4, 5, 6});  // targets 3 and 7 are no parents
   s.with_B = true;
   run_sem(s, synthetic_expression());
 }
@@ -498,6 +513,13 @@ TEST_F(Methods, VkpLassoSampleLoopInsideTheTasksWithTheStore) {
 
 TEST_F(Methods, VkpLassoStoreOfTheDefaultRun) {
   RunSettings s{"vkp_store", ints({6})};
+  s.with_B = true;
+  run_vkp(s);
+}
+
+TEST_F(Methods, VkpLassoWithATargetOutsideTheParentList) {
+  RunSettings s{"vkp_parents", ints({6})};
+  s.x_list = ints({7, 0, 1, 6, 2, 4, 5});  // target 3 is no parent; any order of parents
   s.with_B = true;
   run_vkp(s);
 }
