@@ -47,7 +47,7 @@ int rank = 0;
 int nprocs = 1;
 fs::path out_root;
 
-constexpr int kSamples = 16;
+constexpr int kSamples = 24;
 constexpr int kGenes = 8;
 // Bandwidth errors are means summed in the order results arrive; two means of
 // the same squared errors agree to far better than this.
@@ -76,7 +76,7 @@ Expression synthetic_expression() {
   for (int s = 0; s < kSamples; ++s) {
     for (int g : {0, 1, 2, 5}) at(g, s) = normal(gen);
     at(6, s) = uniform(gen);
-    at(3, s) = at(0, s) * (at(6, s) > 0.5 ? 1.0 : -0.3) + 0.5 * at(1, s) + 0.3 * normal(gen);
+    at(3, s) = at(0, s) * (at(6, s) > 0.5 ? 1.0 : -1.0) + 0.5 * at(1, s) + 0.2 * normal(gen);
     at(4, s) = 0.7 * at(2, s) - 0.4 * at(0, s) + 0.3 * normal(gen);
     at(7, s) = 0.6 * at(3, s) + 0.4 * normal(gen);
   }
@@ -127,7 +127,9 @@ Args *make_args(const RunSettings &s, const Expression &e = synthetic_expression
   a->y_list = s.y_list;
   a->z_list = s.z_list;
   a->H = MRQ_DoubleArray_new();
-  for (double h : {0.05, 0.2, 1.0}) MRQ_DoubleArray_add(a->H, h);
+  // A narrow, a wide and a middle kernel: the pairs of this data pick each of
+  // them, so a selection that always kept the first or the last would fail.
+  for (double h : {0.05, 10.0, 0.2}) MRQ_DoubleArray_add(a->H, h);
   a->list_type = s.list_type;
   a->fix_cv_mui = s.fix_cv_mui;
   a->fix_final_mui = s.fix_final_mui || s.fix_final_z;
