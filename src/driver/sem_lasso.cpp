@@ -9,6 +9,7 @@
 #include "balancer/task_space.h"
 #include "core/log.h"
 #include "driver/args.h"
+#include "driver/csml_output.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/lasso.h"
@@ -93,11 +94,7 @@ void movral1_sem_lasso(Args *a) {
     if (a->B_prefix != nullptr)
       movral1_output_B(a->B, a->y_list, 1, static_cast<int>(a->x_list->size), a->B_prefix,
                        a->B_names != 0 ? a->D : nullptr);
-    if (a->csml_file != nullptr) {
-      fprintf(MOVRA_ERR, "WARNING: The network file output is not available yet; %s is not written.\n",
-              a->csml_file);
-      fflush(MOVRA_ERR);
-    }
+    if (a->csml_file != nullptr) movral1_output_CSML(a->B, a->y_list, a->x_list, a->csml_file, a->D);
   }
   MRQ_DLB_delete(d);
 }
