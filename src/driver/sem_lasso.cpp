@@ -19,13 +19,8 @@ namespace {
 
 bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_file != nullptr; }
 
-// The result block's byte count, which travels as an int.
-int result_bytes(const Args *a) {
-  int64_t bytes = (static_cast<int64_t>(a->x_list->size) + 1) * 8;
-  if (bytes > INT32_MAX)
-    MRQ_fatal("ERROR: Too many parent candidates for one result: %zu\n", a->x_list->size);
-  return static_cast<int>(bytes);
-}
+// The result block: pos_y and one coefficient per parent at most.
+int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_t>(a->x_list->size) + 1); }
 
 // Targets whose coefficients reached the B store in this run (root only; the
 // reduce runs one result at a time).

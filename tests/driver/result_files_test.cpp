@@ -175,6 +175,12 @@ TEST_F(ResultFiles, ColumnsMapToParentPositions) {
   EXPECT_EQ(out, std::vector<double>({1.0, -7, 0.0, -7, 2.0, -7, 0.0, -7, 3.0, -7}));
 }
 
+TEST_F(ResultFiles, ResultBlocksMustFitAMessageCount) {
+  EXPECT_EQ(movral1_result_bytes(202), 1616);
+  EXPECT_EQ(movral1_result_bytes(INT32_MAX / 8), INT32_MAX / 8 * 8);
+  EXPECT_EXIT(movral1_result_bytes(INT32_MAX / 8 + 1), ::testing::ExitedWithCode(1), "does not fit one message");
+}
+
 TEST_F(ResultFiles, ListFileNames) {
   Args *a = Args_new();
   a->list_prefix = strdup("out");
