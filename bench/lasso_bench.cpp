@@ -1,8 +1,8 @@
 // Times whole lasso paths on the example data: every standardised gene regressed on all
 // the others, 100 penalties, ratio 0.1^(1/99), dfmax 64, AICc selection.
 //   lasso_bench [edf file] [repeats]     (default examples/all-200x128.edf, 20)
-// Prints milliseconds per path and a hash of the bits of every selected coefficient, so
-// that two builds can be checked to select exactly the same models.
+// Prints milliseconds per path (each path's fastest repeat, and the mean) and a hash of the bits of every
+// selected coefficient, so that two builds can be checked to select exactly the same models.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -67,33 +67,38 @@ int main(int argc, char **argv) {
   std::vector<int> idx_of(p), active(dfmax), best_active(dfmax);
   int best_count = 0;
 
-  double best_ms = 1e300, total_ms = 0.0;
+  // The fastest repeat of each path, summed: robust against other work on the machine.
+  std::vector<double> fastest(problems.size(), 1e300);
+  double total_ms = 0.0;
   std::uint64_t hash = 0;
   long selected = 0;
   for (int rep = 0; rep < repeats; ++rep) {
     std::uint64_t h = 1469598103934665603ull;
     long sel = 0;
-    double ms = 0.0;
-    for (const Regression &r : problems) {
+    for (std::size_t k = 0; k < problems.size(); ++k) {
+      const Regression &r = problems[k];
       const auto t0 = std::chrono::steady_clock::now();
       std::copy(r.Xty.begin(), r.Xty.end(), xr.begin());
       cvvclassopath(n, p, r.X.data(), r.xx.data(), r.y.data(), nlambda, dfmax, lasso_eval_AICC, ratio,
                     pf.data(), n, xr.data(), lam.data(), beta.data(), work.data(), G.data(), idx_of.data(),
                     active.data(), best_active.data(), &best_count, best_beta.data());
-      ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      fastest[k] = std::min(fastest[k], ms);
+      total_ms += ms;
       h = fnv1a(h, best_beta.data(), best_beta.size() * sizeof(double));
       h = fnv1a(h, best_active.data(), best_count * sizeof(int));
       sel += best_count;
     }
-    best_ms = std::min(best_ms, ms);
-    total_ms += ms;
     hash = h;
     selected = sel;
   }
   const double paths = static_cast<double>(problems.size());
   std::printf("paths %zu (n %d, p %d, dfmax %d, %d steps), repeats %d\n", problems.size(), n, p, dfmax,
               nlambda, repeats);
-  std::printf("ms per path: best %.4f, mean %.4f\n", best_ms / paths, total_ms / repeats / paths);
+  double best_ms = 0.0;
+  for (double ms : fastest) best_ms += ms;
+  std::printf("ms per path: fastest %.4f, mean %.4f\n", best_ms / paths, total_ms / repeats / paths);
   std::printf("selected variables %ld, result hash %016llx\n", selected,
               static_cast<unsigned long long>(hash));
   return 0;

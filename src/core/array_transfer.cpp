@@ -70,14 +70,13 @@ class PackBuffer {
 
 size_t packed_bytes(const MRQ_StrArray *a) {
   size_t total = 0;
-  for (size_t i = 0; i < a->size; ++i)
-    total += strlen(MRQ_StrArray_get(const_cast<MRQ_StrArray *>(a), i)) + 1;
+  for (size_t i = 0; i < a->size; ++i) total += strlen(MRQ_StrArray_get(a, i)) + 1;
   return total;
 }
 
 void pack(const MRQ_StrArray *a, char *out) {
   for (size_t i = 0; i < a->size; ++i) {
-    const char *s = MRQ_StrArray_get(const_cast<MRQ_StrArray *>(a), i);
+    const char *s = MRQ_StrArray_get(a, i);
     const size_t len = strlen(s) + 1;
     memcpy(out, s, len);
     out += len;

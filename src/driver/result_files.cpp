@@ -70,6 +70,13 @@ void movral1_expand_columns(int px, int pos_y, int pos_z, const double *coef, do
   movral1_for_each_column(px, pos_y, pos_z, coef, [&](int j, double v) { out[j * stride] = v; });
 }
 
+int movral1_result_bytes(int64_t doubles) {
+  if (doubles > INT32_MAX / static_cast<int64_t>(sizeof(double)))
+    MRQ_fatal("ERROR: A result of %lld coefficients does not fit one message.\n",
+              static_cast<long long>(doubles));
+  return static_cast<int>(doubles * sizeof(double));
+}
+
 void movral1_check_list_options(Args *a, int mpi_size, bool kernel_weighted) {
   if (a->list_type < 0 || a->list_type > 3)
     MRQ_fatal("ERROR: --out-list-type must be 0, 1, 2 or 3: %d\n", a->list_type);

@@ -7,6 +7,7 @@
 // when its magnitude exceeds MOVRAL1_LIST_THRESHOLD.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,10 @@ int movral1_column_position(int c, int pos_y, int pos_z);
 // Writes the px values of parent positions 0 .. px-1 to out[j * stride]: the
 // column's coefficient, or 0.0 at a left-out position.
 void movral1_expand_columns(int px, int pos_y, int pos_z, const double *coef, double *out, long stride);
+
+// The byte count of a result block of `doubles` doubles, which the balancer
+// carries as an int; ends the process with an ERROR when it does not fit.
+int movral1_result_bytes(int64_t doubles);
 
 // ---- Option checks ------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "balancer/task_space.h"
 #include "core/log.h"
 #include "driver/args.h"
+#include "driver/csml_output.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/lasso.h"
@@ -18,13 +19,8 @@ namespace {
 
 bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_file != nullptr; }
 
-// The result block's byte count, which travels as an int.
-int result_bytes(const Args *a) {
-  int64_t bytes = (static_cast<int64_t>(a->x_list->size) + 1) * 8;
-  if (bytes > INT32_MAX)
-    MRQ_fatal("ERROR: Too many parent candidates for one result: %zu\n", a->x_list->size);
-  return static_cast<int>(bytes);
-}
+// The result block: pos_y and one coefficient per parent at most.
+int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_t>(a->x_list->size) + 1); }
 
 // Targets whose coefficients reached the B store in this run (root only; the
 // reduce runs one result at a time).
@@ -98,11 +94,7 @@ void movral1_sem_lasso(Args *a) {
     if (a->B_prefix != nullptr)
       movral1_output_B(a->B, a->y_list, 1, static_cast<int>(a->x_list->size), a->B_prefix,
                        a->B_names != 0 ? a->D : nullptr);
-    if (a->csml_file != nullptr) {
-      fprintf(MOVRA_ERR, "WARNING: The network file output is not available yet; %s is not written.\n",
-              a->csml_file);
-      fflush(MOVRA_ERR);
-    }
+    if (a->csml_file != nullptr) movral1_output_CSML(a->B, a->y_list, a->x_list, a->csml_file, a->D);
   }
   MRQ_DLB_delete(d);
 }

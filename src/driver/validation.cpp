@@ -216,7 +216,7 @@ void validate_results(Args *a) {
   fputs(" [byte]\n", MOVRA_ERR);
   fprintf(MOVRA_ERR, "pD=%d\n", a->pD);
   fflush(MOVRA_ERR);
-  if (!allocated) movral1_fatal_all("ERROR: Cannot allocate memory for the validation table.\n");
+  if (!allocated) MRQ_fatal("ERROR: Cannot allocate memory for the validation table.\n");
 
   FILE *reference = open_on_every_rank(a->v1);
   fprintf(MOVRA_ERR, "Reading: \"%s\"...\n", a->v1);

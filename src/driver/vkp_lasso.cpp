@@ -36,12 +36,6 @@ const double *modulator_row(const Args *a, int z) { return a->Zx + static_cast<i
 // modulator data file is given; a target is then never modulated by itself.
 bool is_self_modulated(const Args *a, int y, int z) { return a->Z_file == nullptr && y == z; }
 
-int checked_result_bytes(int64_t doubles) {
-  if (doubles * 8 > INT32_MAX)
-    MRQ_fatal("ERROR: Too many parent candidates for one result: %lld\n", static_cast<long long>(doubles));
-  return static_cast<int>(doubles * 8);
-}
-
 // Prediction of the left-out sample mui by the selected model: its m active
 // columns' coefficients times the parents' standardised values at mui.
 double predict_left_out(const Args *a, const Buffer *b, int m, int pos_y, int pos_z, int mui) {
@@ -329,15 +323,15 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
       movral1_write_list_block(a->list_fp, y, z, b->list_parents, b->list_coefs, b->list_starts);
     }
   }
-  *size = a->B_prefix != nullptr ? checked_result_bytes(px_of(a) + 2) : 0;
+  *size = a->B_prefix != nullptr ? movral1_result_bytes(px_of(a) + 2) : 0;
   return r;
 }
 
 int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, int size) {
   Args *a = static_cast<Args *>(data);
   int px = px_of(a);
-  if (size != checked_result_bytes(px + 2))
-    MRQ_fatal("FATAL ERROR: vkplasso result of %d bytes; %d expected.\n", size, checked_result_bytes(px + 2));
+  if (size != movral1_result_bytes(px + 2))
+    MRQ_fatal("FATAL ERROR: vkplasso result of %d bytes; %d expected.\n", size, movral1_result_bytes(px + 2));
   const double *r = static_cast<const double *>(result);
   if (MRQ_DLB_get_task_verbose(t) >= 1) {
     fprintf(MOVRA_ERR, "movral1_vkp_lasso_reduce_final() called.\n");

@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
+
+#include "regression/lasso_narrow.h"
 
 namespace {
 
@@ -12,22 +15,50 @@ constexpr double kPathTol = 1e-05;
 constexpr int kPathMaxIter = 100;
 constexpr double kTwoPi = 6.283185307179586;
 
-double dot(const double *a, const double *b, int n) {
-  // Four partial sums: independent chains the compiler turns into vector lanes.
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
+// Vectors of two doubles (the width of SSE2, which every x86-64 processor has) and of four
+// (AVX2). The code fixes which element goes into which lane, and so the order of every
+// sum, in the same way for both widths, and neither enables fused multiply-adds: both
+// builds of the solver give the same bits.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+template <class V>
+constexpr int kWidth = sizeof(V) / sizeof(double);
+
+template <class V>
+inline void load(V &v, const double *from) {
+  std::memcpy(&v, from, sizeof v);
+}
+
+// Inner products of x with C columns at once, so that x is loaded once for all of them.
+// Each product is summed in eight partial sums (element i into sum i % 8) that are then
+// added pairwise.
+template <class V, int C>
+void dots(const double *x, const double *const (&cols)[C], int n, double (&out)[C]) {
+  constexpr int kLanes = 8, kVectors = kLanes / kWidth<V>;
+  V s[C][kVectors] = {};
+  const int body = n - n % kLanes;
+  for (int i = 0; i < body; i += kLanes) {
+    V xv[kVectors];
+    for (int q = 0; q < kVectors; ++q) load(xv[q], x + i + q * kWidth<V>);
+#pragma GCC unroll 4
+    for (int c = 0; c < C; ++c)
+      for (int q = 0; q < kVectors; ++q) {
+        V cv;
+        load(cv, cols[c] + i + q * kWidth<V>);
+        s[c][q] += xv[q] * cv;
+      }
   }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
+  for (int c = 0; c < C; ++c) {
+    double t[kLanes];
+    std::memcpy(t, s[c], sizeof t);
+    for (int i = body; i < n; ++i) t[i - body] += x[i] * cols[c][i];
+    out[c] = ((t[0] + t[4]) + (t[2] + t[6])) + ((t[1] + t[5]) + (t[3] + t[7]));
+  }
 }
 
 // The state of one lasso_core call: the caller's arrays plus the largest scaled change of
-// the current sweep.
+// the current sweep. V is the vector type of the blocked loops.
+template <class V>
 struct CoordinateDescent {
   int n, p;
   const double *X, *xx, *lam;
@@ -66,19 +97,39 @@ struct CoordinateDescent {
     if (scaled > largest) largest = scaled;
   }
 
+  const double *column(int m) const { return X + static_cast<std::ptrdiff_t>(m) * n; }
+
   // Gives j the next Gram row; entries of variables that own a row already are copied by
-  // symmetry, so X is read only for the others.
+  // symmetry, so X is read only for the others, kBatch columns at a time.
   void enter(int j) {
+    constexpr int kBatch = 4;
     const int r = *count;
     double *row = G + static_cast<std::ptrdiff_t>(r) * p;
-    const double *xj = X + static_cast<std::ptrdiff_t>(j) * n;
+    const double *xj = column(j);
+    int batch[kBatch];
+    int pending = 0;
     for (int m = 0; m < p; ++m) {
-      if (idx_of[m] != -1)
+      if (idx_of[m] != -1) {
         row[m] = G[static_cast<std::ptrdiff_t>(idx_of[m]) * p + j];
-      else if (m == j)
+      } else if (m == j) {
         row[m] = xx[j];
-      else
-        row[m] = dot(xj, X + static_cast<std::ptrdiff_t>(m) * n, n);
+      } else {
+        batch[pending++] = m;
+        if (pending == kBatch) {
+          const double *const cols[kBatch] = {column(batch[0]), column(batch[1]), column(batch[2]),
+                                              column(batch[3])};
+          double out[kBatch];
+          dots<V>(xj, cols, n, out);
+          for (int b = 0; b < kBatch; ++b) row[batch[b]] = out[b];
+          pending = 0;
+        }
+      }
+    }
+    for (int b = 0; b < pending; ++b) {
+      const double *const cols[1] = {column(batch[b])};
+      double out[1];
+      dots<V>(xj, cols, n, out);
+      row[batch[b]] = out[0];
     }
     idx_of[j] = r;
     active[r] = j;
@@ -128,7 +179,27 @@ struct CoordinateDescent {
   void refresh_inactive() {
     const int c = *count;
     for (int r = 0; r < c; ++r) work[r] = beta[active[r]] - work[r];
-    for (int j = 0; j < p; ++j) {
+    // Blocks of kBlock variables keep their sums in registers while the rows stream by;
+    // each sum still runs over r in order.
+    constexpr int kBlock = 16, kVectors = kBlock / kWidth<V>;
+    int j0 = 0;
+    for (; j0 + kBlock <= p; j0 += kBlock) {
+      V s[kVectors] = {};
+      for (int r = 0; r < c; ++r) {
+        const double *g = G + static_cast<std::ptrdiff_t>(r) * p + j0;
+        const double w = work[r];
+        for (int q = 0; q < kVectors; ++q) {
+          V gv;
+          load(gv, g + q * kWidth<V>);
+          s[q] += gv * w;
+        }
+      }
+      double sums[kBlock];
+      std::memcpy(sums, s, sizeof sums);
+      for (int t = 0; t < kBlock; ++t)
+        if (idx_of[j0 + t] == -1) xr[j0 + t] -= sums[t];
+    }
+    for (int j = j0; j < p; ++j) {
       if (idx_of[j] != -1) continue;
       double s = 0.0;
       for (int r = 0; r < c; ++r) s += G[static_cast<std::ptrdiff_t>(r) * p + j] * work[r];
@@ -151,6 +222,19 @@ struct CoordinateDescent {
     }
   }
 };
+
+// The whole fit in one function per instruction set: flatten inlines every helper, so
+// that all of it is compiled for that set.
+#if defined(__x86_64__)
+__attribute__((flatten, target("avx2"))) void descend_avx2(CoordinateDescent<Quad> cd, double tol,
+                                                           int maxiter) {
+  cd.run(tol, maxiter);
+}
+#endif
+
+__attribute__((flatten)) void descend_narrow(CoordinateDescent<Pair> cd, double tol, int maxiter) {
+  cd.run(tol, maxiter);
+}
 
 int nonzero_count(const double *beta, const int *idx, int m) {
   int df = 0;
@@ -239,8 +323,20 @@ void lasso_eval_AIC(const double *beta, const int *idx, int m, double yy, double
 void lasso_core(int n, int p, const double *X, const double *xx, const double *lam, double *xr, double tol,
                 double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
                 double *drop, double *work) {
-  CoordinateDescent cd{n, p, X, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, work};
-  cd.run(tol, maxiter);
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    descend_avx2({n, p, X, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, work}, tol, maxiter);
+    return;
+  }
+#endif
+  lasso_core_narrow(n, p, X, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of, count, active, drop, work);
+}
+
+void lasso_core_narrow(int n, int p, const double *X, const double *xx, const double *lam, double *xr,
+                       double tol, double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count,
+                       int *active, double *drop, double *work) {
+  descend_narrow({n, p, X, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, work}, tol, maxiter);
 }
 
 void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +27,8 @@
 
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "data/data.h"
+#include "data/edf.h"
 #include "driver/args.h"
 #include "driver/result_files.h"
 #include "driver/sem_lasso.h"
@@ -44,7 +47,7 @@ int rank = 0;
 int nprocs = 1;
 fs::path out_root;
 
-constexpr int kSamples = 16;
+constexpr int kSamples = 24;
 constexpr int kGenes = 8;
 // Bandwidth errors are means summed in the order results arrive; two means of
 // the same squared errors agree to far better than this.
@@ -56,9 +59,15 @@ MRQ_IntArray *ints(std::initializer_list<int> values) {
   return a;
 }
 
+// Raw expression values, gene-major (gene g, sample s at g * n + s).
+struct Expression {
+  int n, genes;
+  std::vector<double> values;
+};
+
 // Genes 0-2 and 5 are noise; 3 depends on 0 with a sign set by the modulator
 // gene 6 and on 1; 4 on 2 and 0; 7 on 3. Every rank makes the same values.
-std::vector<double> synthetic_expression() {
+Expression synthetic_expression() {
   std::mt19937 gen(20261221);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -67,16 +76,33 @@ std::vector<double> synthetic_expression() {
   for (int s = 0; s < kSamples; ++s) {
     for (int g : {0, 1, 2, 5}) at(g, s) = normal(gen);
     at(6, s) = uniform(gen);
-    at(3, s) = at(0, s) * (at(6, s) > 0.5 ? 1.0 : -0.3) + 0.5 * at(1, s) + 0.3 * normal(gen);
+    at(3, s) = at(0, s) * (at(6, s) > 0.5 ? 1.0 : -1.0) + 0.5 * at(1, s) + 0.2 * normal(gen);
     at(4, s) = 0.7 * at(2, s) - 0.4 * at(0, s) + 0.3 * normal(gen);
     at(7, s) = 0.6 * at(3, s) + 0.4 * normal(gen);
   }
-  return x;
+  return {kSamples, kGenes, x};
+}
+
+// The example data set: 200 genes of 128 samples.
+Expression example_expression() {
+  MRQ_Data *d = MRQ_EDF_read_file(MOVRA_EXAMPLE, nullptr);
+  if (d == nullptr) MRQ_fatal("ERROR: Cannot read %s\n", MOVRA_EXAMPLE);
+  Expression e{d->n, d->p, std::vector<double>(d->X, d->X + static_cast<size_t>(d->n) * d->p)};
+  MRQ_Data_delete(d);
+  return e;
+}
+
+MRQ_IntArray *all_genes(int genes) {
+  MRQ_IntArray *a = MRQ_IntArray_new();
+  for (int g = 0; g < genes; ++g) MRQ_IntArray_add(a, g);
+  return a;
 }
 
 struct RunSettings {
   const char *name;
   MRQ_IntArray *z_list;
+  MRQ_IntArray *y_list = ints({3, 4, 7});
+  MRQ_IntArray *x_list = nullptr;  // null: every gene is a parent candidate
   int list_type = 0;
   bool with_B = false;
   bool fix_cv_mui = false;
@@ -87,22 +113,23 @@ struct RunSettings {
 };
 
 // The Args record a run of the driver would hold after the input broadcast.
-Args *make_args(const RunSettings &s) {
+Args *make_args(const RunSettings &s, const Expression &e = synthetic_expression()) {
   Args *a = Args_new();
-  static std::vector<double> raw = synthetic_expression();
-  a->n = kSamples;
-  a->pD = a->pZ = kGenes;
-  a->Dx = new double[raw.size()];
-  a->Zx = new double[raw.size()];
-  std::copy(raw.begin(), raw.end(), a->Dx);
-  std::copy(raw.begin(), raw.end(), a->Zx);
-  normalize(kSamples, kGenes, a->Dx);
-  scaling(kSamples, kGenes, a->Zx);
-  a->x_list = ints({0, 1, 2, 3, 4, 5, 6, 7});
-  a->y_list = ints({3, 4, 7});
+  a->n = e.n;
+  a->pD = a->pZ = e.genes;
+  a->Dx = new double[e.values.size()];
+  a->Zx = new double[e.values.size()];
+  std::copy(e.values.begin(), e.values.end(), a->Dx);
+  std::copy(e.values.begin(), e.values.end(), a->Zx);
+  normalize(e.n, e.genes, a->Dx);
+  scaling(e.n, e.genes, a->Zx);
+  a->x_list = s.x_list != nullptr ? s.x_list : all_genes(e.genes);
+  a->y_list = s.y_list;
   a->z_list = s.z_list;
   a->H = MRQ_DoubleArray_new();
-  for (double h : {0.05, 0.2, 1.0}) MRQ_DoubleArray_add(a->H, h);
+  // A narrow, a wide and a middle kernel: the pairs of this data pick each of
+  // them, so a selection that always kept the first or the last would fail.
+  for (double h : {0.05, 10.0, 0.2}) MRQ_DoubleArray_add(a->H, h);
   a->list_type = s.list_type;
   a->fix_cv_mui = s.fix_cv_mui;
   a->fix_final_mui = s.fix_final_mui || s.fix_final_z;
@@ -114,7 +141,7 @@ Args *make_args(const RunSettings &s) {
   if (s.with_B) a->B_prefix = strdup((dir / "coef").c_str());
   if (rank == 0) {
     fs::create_directories(dir);
-    size_t row = static_cast<size_t>(kSamples) * a->x_list->size;
+    size_t row = static_cast<size_t>(e.n) * a->x_list->size;
     a->B = new double *[a->y_list->size];
     for (size_t i = 0; i < a->y_list->size; ++i) a->B[i] = new double[row]();
   }
@@ -196,14 +223,56 @@ Fit sem_reference(Args *a, Buffer *b, int y) {
   return f;
 }
 
-TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
-  RunSettings s{"sem", ints({6})};
-  s.with_B = true;
-  Args *a = make_args(s);
-  movral1_sem_lasso(a);
-  movral1_finish_out_list(a, rank, true);
-  MPI_Barrier(MPI_COMM_WORLD);
-  EXPECT_EQ(a->total_tasks, 3);
+// Lasso optimality of one target's coefficients by parent position, on centred
+// columns and response computed here: with g_j the inner product of column j
+// with the residual, one penalty lambda has g_j = lambda * sign(b_j) for every
+// non-zero coefficient and |g_j| <= lambda for every other. The solver stops
+// once no coefficient moves by more than 1e-05 times its column length
+// (sqrt(n) for standardised genes) in a sweep, so g_j may lag by about
+// |x_j| |x_k| 1e-05 sqrt(n) = 1e-05 n^1.5 for each variable k still moving
+// (0.014 for n = 128; the largest miss seen on the example data is 0.025). The
+// tolerance 1e-03 n (0.128 there) leaves five times that.
+void expect_lasso_optimal(const Args *a, int y, const double *coef) {
+  int n = a->n, px = static_cast<int>(a->x_list->size);
+  auto centred = [&](int g) {
+    std::vector<double> v(a->Dx + static_cast<size_t>(g) * n, a->Dx + static_cast<size_t>(g + 1) * n);
+    double mean = std::accumulate(v.begin(), v.end(), 0.0) / n;
+    for (double &x : v) x -= mean;
+    return v;
+  };
+  std::vector<double> r = centred(y);
+  std::vector<std::vector<double>> cols;
+  for (int j = 0; j < px; ++j) cols.push_back(centred(a->x_list->data[j]));
+  for (int j = 0; j < px; ++j)
+    for (int i = 0; i < n; ++i) r[i] -= coef[j] * cols[j][i];
+  std::vector<double> g(px);
+  double lambda = 0.0;
+  for (int j = 0; j < px; ++j) {
+    g[j] = std::inner_product(cols[j].begin(), cols[j].end(), r.begin(), 0.0);
+    if (coef[j] != 0.0) lambda = std::max(lambda, std::fabs(g[j]));
+  }
+  const double tolerance = 1e-03 * n;
+  for (int j = 0; j < px; ++j) {
+    if (a->x_list->data[j] == y) continue;
+    if (coef[j] != 0.0) {
+      EXPECT_NEAR(g[j], std::copysign(lambda, coef[j]), tolerance)
+          << "target " << y << " parent position " << j;
+    } else {
+      EXPECT_LE(std::fabs(g[j]), lambda + tolerance) << "target " << y << " parent position " << j;
+    }
+  }
+}
+
+// The position of gene g in the parent list, -1 when it is no parent.
+int parent_position(const Args *a, int g) {
+  for (size_t j = 0; j < a->x_list->size; ++j)
+    if (a->x_list->data[j] == g) return static_cast<int>(j);
+  return -1;
+}
+
+// Checks a semlasso run with the coefficient store against the reference.
+void check_sem_run(Args *a) {
+  EXPECT_EQ(a->total_tasks, static_cast<int>(a->y_list->size));
   if (rank != 0) return;
 
   a->verbose = -1;
@@ -213,7 +282,7 @@ TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
   for (size_t yi = 0; yi < a->y_list->size; ++yi) {
     int y = a->y_list->data[yi];
     Fit f = sem_reference(a, b, y);
-    EXPECT_EQ(f.pos_y, y);  // every target is also a parent here
+    EXPECT_EQ(f.pos_y, parent_position(a, y));
     std::vector<int> cols = column_positions(px, f.pos_y, -1);
     std::string matrix_line;
     for (int j = 0; j < px; ++j) {
@@ -224,6 +293,7 @@ TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
       if (c != cols.end() && kept(v))
         expected.push_back(format("%d\t%d\t%f", a->x_list->data[j] + 1, y + 1, v));
     }
+    expect_lasso_optimal(a, y, a->B[yi]);
     EXPECT_EQ(lines_of(format("%s.%06d", a->B_prefix, y + 1)), std::vector<std::string>{matrix_line});
   }
   EXPECT_FALSE(expected.empty());
@@ -233,6 +303,34 @@ TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
   std::sort(expected.begin(), expected.end());
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
+}
+
+void run_sem(const RunSettings &s, const Expression &e) {
+  Args *a = make_args(s, e);
+  movral1_sem_lasso(a);
+  movral1_finish_out_list(a, rank, true);
+  MPI_Barrier(MPI_COMM_WORLD);
+  check_sem_run(a);
+}
+
+TEST_F(Methods, SemLassoListsAndStoreHoldTheSolversCoefficients) {
+  RunSettings s{"sem", ints({6})};
+  s.with_B = true;
+  run_sem(s, synthetic_expression());
+}
+
+TEST_F(Methods, SemLassoWithTargetsOutsideTheParentList) {
+  RunSettings s{"sem_parents", ints({6})};
+  s.x_list = ints({0, 1, 2, 4, 5, 6});  // targets 3 and 7 are no parents
+  s.with_B = true;
+  run_sem(s, synthetic_expression());
+}
+
+TEST_F(Methods, SemLassoOnTheExampleData) {
+  Expression e = example_expression();
+  RunSettings s{"sem_example", ints({0}), all_genes(e.genes)};
+  s.with_B = true;
+  run_sem(s, e);
 }
 
 // ---------------------------------------------------------------- vkplasso
@@ -417,6 +515,13 @@ TEST_F(Methods, VkpLassoSampleLoopInsideTheTasksWithTheStore) {
 
 TEST_F(Methods, VkpLassoStoreOfTheDefaultRun) {
   RunSettings s{"vkp_store", ints({6})};
+  s.with_B = true;
+  run_vkp(s);
+}
+
+TEST_F(Methods, VkpLassoWithATargetOutsideTheParentList) {
+  RunSettings s{"vkp_parents", ints({6})};
+  s.x_list = ints({7, 0, 1, 6, 2, 4, 5});  // target 3 is no parent; any order of parents
   s.with_B = true;
   run_vkp(s);
 }

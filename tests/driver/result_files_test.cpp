@@ -175,6 +175,12 @@ TEST_F(ResultFiles, ColumnsMapToParentPositions) {
   EXPECT_EQ(out, std::vector<double>({1.0, -7, 0.0, -7, 2.0, -7, 0.0, -7, 3.0, -7}));
 }
 
+TEST_F(ResultFiles, ResultBlocksMustFitAMessageCount) {
+  EXPECT_EQ(movral1_result_bytes(202), 1616);
+  EXPECT_EQ(movral1_result_bytes(INT32_MAX / 8), INT32_MAX / 8 * 8);
+  EXPECT_EXIT(movral1_result_bytes(INT32_MAX / 8 + 1), ::testing::ExitedWithCode(1), "does not fit one message");
+}
+
 TEST_F(ResultFiles, ListFileNames) {
   Args *a = Args_new();
   a->list_prefix = strdup("out");
@@ -193,6 +199,9 @@ TEST_F(ResultFiles, CoefficientMatrixFilesByNumberAndByName) {
   EXPECT_EQ(read_file(dir / "coef.000012"), "1.000000\t3.000000\t5.000000\n2.000000\t4.000000\t6.000000\n");
   EXPECT_EQ(read_file(dir / "coef.000003"),
             "-1.000000\t-3.000000\t-5.000000\n-2.000000\t-4.000000\t-6.500000\n");
+  // Without parents a line has no value: the file holds empty lines.
+  movral1_output_B(B, ints({5}), 2, 0, prefix.c_str(), nullptr);
+  EXPECT_EQ(read_file(dir / "coef.000006"), "\n\n");
 
   MRQ_Data *names = MRQ_Data_new();
   for (const char *n : {"g0", "g1", "BRCA1", "g3"}) {

@@ -209,12 +209,12 @@ def case_sem_dry_run(work):
 
 
 def case_sem_network_option(work):
-    """--out-CSML gathers the coefficients in every run shape; the file itself is not written yet."""
+    """--out-CSML gathers the coefficients in every run shape and writes the network file."""
     log = run(["-m", "semlasso", "-L", "2", "--out-CSML", "net.csml", "--out-list", "list", SMALL], work, np=3,
               threads=2)
-    check("WARNING: The network file output is not available yet; net.csml is not written." in log, log[-500:])
+    check("CSML: Going to output a network in CSML format..." in log, log[-500:])
     check("WARNING: Coefficients of" not in log, "targets missing from the store")
-    check(not os.path.exists(os.path.join(work, "net.csml")), "a network file")
+    check(os.path.exists(os.path.join(work, "net.csml")), "no network file")
 
 
 def unsafe_names_fixture(work):

@@ -47,6 +47,8 @@ class Case:
     log: str = ""           # "" reads standard error; else the log file of that name
     logs: dict = field(default_factory=dict)  # further log files: name -> expected lines
     max_seconds: float = 60
+    before: list = field(default_factory=list)  # runs (argument texts) that must succeed first
+    edit: object = None     # then called with the folder, to change what they wrote
 
 
 def unknown_method(method="nomethod"):
@@ -190,11 +192,28 @@ CASES += [
     Case("input_error_ends_all_ranks_np3", "-m nomethod missing.edf", np=3, log="log",
          expect=start(3) + ["Reading the input file: missing.edf", "MRQ_EDF: Cannot open file: missing.edf",
                             "ERROR: Failed to read the EDF file: missing.edf"], max_seconds=20),
+    Case("missing_parent_list_np3", "-m nomethod -x missing.txt small.edf", np=3, log="log",
+         expect=start(3) + SMALL_READ + ["Reading the parent candidate file: missing.txt",
+                                         "ERROR: cannot open file: missing.txt"], fixtures=SMALL, max_seconds=20),
     Case("bad_sample_index_np3", "-m nomethod -S index_too_large.txt --fix-final-mui small.edf", np=3, log="log",
          expect=start(3) + ["...", "ERROR: Sample index out of range (1 to 5) at line 3 of index_too_large.txt: 6"],
          fixtures=SMALL + ["index_too_large.txt"], max_seconds=20),
     Case("unknown_method_np3", "-m SEM -z modulator_list.txt small.edf", np=3, log="log",
          expect=start(3) + ["...", unknown_method("SEM")], fixtures=SMALL + ["modulator_list.txt"]),
+    Case("vkpenet_is_not_a_method", "-m vkpenet -z modulator_list.txt small.edf",
+         START + ["...", unknown_method("vkpenet")], fixtures=SMALL + ["modulator_list.txt"]),
+    # The closing lines after a method: task total, time, and the rate or the
+    # dry-run prediction (4 targets at 2 tasks per second: 2 seconds).
+    Case("closing_lines_of_a_dry_run", "-m SemLasso --dryrun --dryrun-time 2 small.edf",
+         START + ["...", "  n=5, pD=4, pZ=4, pX=4", "...", "All the calculations finished. [Total tasks = 4]",
+                  "All time: *day*", "X-ALL-TIME:\t*.*", "DRY RUN PRIDICTED TIME: 0 day 00 hour 00 min 02 sec"],
+         code=0, fixtures=SMALL),
+    Case("closing_lines_of_a_dry_run_without_rate", "-m semlasso --dryrun small.edf",
+         START + ["...", "All the calculations finished. [Total tasks = 4]", "All time: *day*",
+                  "X-ALL-TIME:\t*.*"], code=0, fixtures=SMALL),
+    Case("closing_lines_of_a_run_np3", "-m semlasso small.edf", np=3, log="log",
+         expect=start(3) + ["...", "All the calculations finished. [Total tasks = 4]", "All time: *day*",
+                            "X-ALL-TIME:\t*.*", "Tasks/sec:\t*.*"], code=0, fixtures=SMALL),
     # The validation mode needs both files; with one the run goes on as usual.
     Case("only_v1_runs_the_method", "-m nomethod --v1 a.txt small.edf", START + ["...", unknown_method()],
          fixtures=SMALL),
@@ -208,6 +227,24 @@ VALIDATION_HEAD = ["  n=5, pD=4, pZ=4, pX=4", "", "", "=== Validation Mode ===",
                    "parents (x) = 4, targets (y) = 4, modules (z) = 1, samples (n) = 2", "Memory = 256 [byte]",
                    "pD=4"]
 REFERENCE_READ = ['Reading: "list3_reference.txt"...', "y=0, z=1", "y=2, z=1", ""]
+
+EXAMPLE_LISTS = "-y example_targets.txt -z example_modulator.txt -S example_final_samples.txt"
+EXAMPLE_FILES = [EXAMPLE, "example_targets.txt", "example_modulator.txt", "example_final_samples.txt"]
+LIST3_RUN = f"{EXAMPLE_LISTS} --fix-final-z --out-list out --out-list-type 3 all-200x128.edf"
+EXAMPLE_VALIDATION = f"{EXAMPLE_LISTS} --fix-final-mui --v1 out.000000 --v2"
+
+
+def move_first_coefficient(work, delta):
+    """Copies out.000000 to changed.txt with its first coefficient moved by delta."""
+    lines = open(os.path.join(work, "out.000000")).read().split("\n")
+    for i, line in enumerate(lines):
+        if line and not line.startswith(">"):
+            x, v = line.split("\t")
+            lines[i] = f"{x}\t{float(v) + delta:f}"
+            break
+    else:
+        raise AssertionError("the run wrote no coefficient")
+    open(os.path.join(work, "changed.txt"), "w").write("\n".join(lines))
 
 
 def validation(name, checked, middle, verdict, np=0, extra_files=()):
@@ -249,6 +286,22 @@ CASES += [
                 "y=2, z=1",
                 "WARNING: Skipping line 17 of list3_malformed.txt: parent or sample outside the lists", "",
                 "TOTAL DIFF NUM = 0"], SUCCEEDED, extra_files=["list3_malformed.txt"]),
+    # A list file that a kernel-weighted run wrote validates against itself, and
+    # against a copy with one coefficient moved by 0.0015 it fails.
+    Case("validation_of_a_run_against_itself", f"{EXAMPLE_VALIDATION} out.000000 all-200x128.edf",
+         START + ["...", "parents (x) = 200, targets (y) = 2, modules (z) = 1, samples (n) = 5",
+                  "Memory = 16,000 [byte]", "pD=200", 'Reading: "out.000000"...', "y=0, z=48", "y=1, z=48", "",
+                  'Validating: "out.000000"...', "y=0, z=48", "y=1, z=48", "", "TOTAL DIFF NUM = 0", "",
+                  SUCCEEDED], code=0, fixtures=EXAMPLE_FILES, before=[LIST3_RUN]),
+    Case("validation_of_a_run_against_a_changed_copy",
+         f"{EXAMPLE_VALIDATION} changed.txt all-200x128.edf",
+         START + ["...", 'Validating: "changed.txt"...', "y=0, z=48", "DIFF DETECTED: y=0, z=48, n=0, x=3, diff=0.001500",
+                  "y=1, z=48", "", "TOTAL DIFF NUM = 1", "", FAILED], code=0,
+         fixtures=EXAMPLE_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0015)),
+    Case("validation_of_a_run_against_a_copy_within_tolerance",
+         f"{EXAMPLE_VALIDATION} changed.txt all-200x128.edf",
+         START + ["...", "", "TOTAL DIFF NUM = 0", "", SUCCEEDED], code=0,
+         fixtures=EXAMPLE_FILES, before=[LIST3_RUN], edit=lambda work: move_first_coefficient(work, 0.0005)),
     Case("validation_needs_final_samples", "-z modulator_list.txt --v1 list3_reference.txt --v2 a.txt small.edf",
          START + ["...", "  n=5, pD=4, pZ=4, pX=4", "Unsupport conditions specified."], fixtures=VALIDATION_FILES),
     Case("validation_unopenable_file", f"{VALIDATION_RUN} --v1 list3_reference.txt --v2 missing.txt small.edf",
@@ -278,15 +331,28 @@ def compare(expect, lines):
     return walk(0, 0)
 
 
+def launch(binary, args, np):
+    command = [binary] + shlex.split(args)
+    if np:
+        command = ([os.environ["MPIRUN"], "-np", str(np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
+                   + ["-x", "OMP_NUM_THREADS=1"] + command)
+    return command
+
+
 def run(case):
     binary = os.environ["MOVRAL1"]
     with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
         for f in case.fixtures:
             shutil.copy(f if os.path.isabs(f) else os.path.join(FIXTURES, f), work)
-        command = [binary] + shlex.split(case.args)
-        if case.np:
-            command = ([os.environ["MPIRUN"], "-np", str(case.np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
-                       + ["-x", "OMP_NUM_THREADS=1"] + command)
+        for args in case.before:
+            earlier = subprocess.run(launch(binary, args, case.np), cwd=work, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=300)
+            if earlier.returncode != 0:
+                print(f"the run {args} before the case ended with {earlier.returncode}:\n{earlier.stderr}")
+                return 1
+        if case.edit:
+            case.edit(work)
+        command = launch(binary, case.args, case.np)
         began = time.monotonic()
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=max(case.max_seconds, 1) * 3)

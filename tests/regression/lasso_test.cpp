@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "regression/lasso_narrow.h"
 #include "standardised_genes.h"
 
 namespace {
@@ -405,6 +406,48 @@ TEST(LassoCore, ContinuesFromTheStateOfTheLastCall) {
   const std::vector<double> warm = fit({0.8 * pr.lambda_max(), 0.5 * pr.lambda_max(), lambda});
   const std::vector<double> cold = fit({lambda});
   for (int j = 0; j < pr.p; ++j) EXPECT_NEAR(warm[j], cold[j], 1e-9) << j;
+}
+
+// The solver state after a call, compared bit for bit.
+struct CoreState {
+  std::vector<double> xr, beta, G, work;
+  std::vector<int> idx_of, active;
+  int count = 0;
+  double drop = 0.0;
+  CoreState(const Problem &pr, int dfmax)
+      : xr(pr.Xty),
+        beta(pr.p, 0.0),
+        G(static_cast<std::size_t>(dfmax) * pr.p, 0.0),
+        work(std::min(pr.p, dfmax), kNaN),
+        idx_of(pr.p, -1),
+        active(dfmax, kUnset) {}
+  bool operator==(const CoreState &o) const {
+    return xr == o.xr && beta == o.beta && G == o.G && idx_of == o.idx_of && active == o.active &&
+           count == o.count && drop == o.drop;
+  }
+};
+
+TEST(LassoCore, BothVectorWidthsGiveTheSameBits) {
+  // Penalties down a path, so that variables enter and phases run; sizes with tails past
+  // whole vectors and whole blocks.
+  for (const PathCase &c : {PathCase{"odd sizes", random_problem(37, 23, 61), 12},
+                            PathCase{"example gene 5", example_problem(5), 64}}) {
+    SCOPED_TRACE(c.name);
+    const Problem &pr = c.problem;
+    CoreState wide(pr, c.dfmax), narrow(pr, c.dfmax);
+    std::vector<double> lam(pr.p);
+    for (int k = 0; k < kSteps && wide.count <= c.dfmax; ++k) {
+      std::fill(lam.begin(), lam.end(), pr.lambda_max() * std::pow(kRatio, k));
+      lasso_core(pr.n, pr.p, pr.X.data(), pr.xx.data(), lam.data(), wide.xr.data(), kSolverTol,
+                 wide.beta.data(), 100, c.dfmax, wide.G.data(), wide.idx_of.data(), &wide.count,
+                 wide.active.data(), &wide.drop, wide.work.data());
+      lasso_core_narrow(pr.n, pr.p, pr.X.data(), pr.xx.data(), lam.data(), narrow.xr.data(), kSolverTol,
+                        narrow.beta.data(), 100, c.dfmax, narrow.G.data(), narrow.idx_of.data(),
+                        &narrow.count, narrow.active.data(), &narrow.drop, narrow.work.data());
+      ASSERT_TRUE(wide == narrow) << "step " << k;
+    }
+    EXPECT_GT(wide.count, 4);  // several entries, phases and refreshes compared
+  }
 }
 
 TEST(PathEdges, DfmaxZeroKeepsTheEmptyModelOfStepZero) {
