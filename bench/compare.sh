@@ -191,7 +191,8 @@ recovery_section() {
 
 # vkplasso on the example data, a few targets and modulators, default bandwidths.
 vkp_args() {
-  echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp"
+  echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp" \
+    --log-file "$work/log"
 }
 
 # Prints "whole compute cpu" seconds of a vkplasso run: its wall time, that time minus a dry
