@@ -63,15 +63,21 @@ Args *prepared_args(const MRQ_Data *d, int targets, int modulators) {
   return a;
 }
 
-// Seconds of one method run; *tasks receives its task count.
+// Seconds of the faster of two method runs (the machine may be shared);
+// *tasks receives the task count of a run.
 double timed(void (*method)(Args *), const MRQ_Data *d, int targets, int modulators, int *tasks) {
-  Args *a = prepared_args(d, targets, modulators);
-  MPI_Barrier(MPI_COMM_WORLD);
-  double t0 = MPI_Wtime();
-  method(a);
-  MPI_Barrier(MPI_COMM_WORLD);
-  *tasks = a->total_tasks;
-  return MPI_Wtime() - t0;
+  double best = 0.0;
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    Args *a = prepared_args(d, targets, modulators);
+    MPI_Barrier(MPI_COMM_WORLD);
+    double t0 = MPI_Wtime();
+    method(a);
+    MPI_Barrier(MPI_COMM_WORLD);
+    double s = MPI_Wtime() - t0;
+    *tasks = a->total_tasks;
+    if (repeat == 0 || s < best) best = s;
+  }
+  return best;
 }
 
 }  // namespace

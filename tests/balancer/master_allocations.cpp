@@ -9,36 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../support/allocation_counter.h"
 #include "balancer/engine.h"
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-void note_allocation() {
-  if (counting) ++allocations;
-}
-}  // namespace
-
-extern "C" {
-void *__real_malloc(size_t);
-void *__real_calloc(size_t, size_t);
-void *__real_realloc(void *, size_t);
-void *__wrap_malloc(size_t size) {
-  note_allocation();
-  return __real_malloc(size);
-}
-void *__wrap_calloc(size_t count, size_t size) {
-  note_allocation();
-  return __real_calloc(count, size);
-}
-void *__wrap_realloc(void *p, size_t size) {
-  note_allocation();
-  return __real_realloc(p, size);
-}
-}
 
 namespace {
 

@@ -341,12 +341,15 @@ def launch(binary, args, np):
 
 def run(case):
     binary = os.environ["MOVRAL1"]
+    # One computing thread, as under mpirun above: the order of the records in a list file
+    # (which the validation cases read back) then does not depend on thread scheduling.
+    env = dict(os.environ, OMP_NUM_THREADS="1")
     with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
         for f in case.fixtures:
             shutil.copy(f if os.path.isabs(f) else os.path.join(FIXTURES, f), work)
         for args in case.before:
             earlier = subprocess.run(launch(binary, args, case.np), cwd=work, stdin=subprocess.DEVNULL,
-                                     capture_output=True, text=True, timeout=300)
+                                     capture_output=True, text=True, timeout=300, env=env)
             if earlier.returncode != 0:
                 print(f"the run {args} before the case ended with {earlier.returncode}:\n{earlier.stderr}")
                 return 1
@@ -355,7 +358,7 @@ def run(case):
         command = launch(binary, case.args, case.np)
         began = time.monotonic()
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=max(case.max_seconds, 1) * 3)
+                              timeout=max(case.max_seconds, 1) * 3, env=env)
         seconds = time.monotonic() - began
         failures = []
         if done.returncode != case.code:
