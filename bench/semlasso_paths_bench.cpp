@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include "../tests/regression/standardised_genes.h"
@@ -31,13 +32,8 @@ void build_regression(const std::vector<std::vector<double>> &genes, std::size_t
     if (g == target) continue;
     const std::vector<double> &x = genes[g];
     r.X.insert(r.X.end(), x.begin(), x.end());
-    double xx = 0.0, xy = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      xx += x[i] * x[i];
-      xy += x[i] * y[i];
-    }
-    r.xx.push_back(xx);
-    r.Xty.push_back(xy);
+    r.xx.push_back(std::inner_product(x.begin(), x.end(), x.begin(), 0.0));
+    r.Xty.push_back(std::inner_product(x.begin(), x.end(), y.begin(), 0.0));
   }
 }
 
