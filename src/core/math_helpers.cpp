@@ -1,16 +1,26 @@
 #include "core/math_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 int MRQ_Math_vmaxv(size_t n, const int *a) { return *std::max_element(a, a + n); }
 
+namespace {
+
+// x truncated toward zero, as the int running extremes hold it. Kept in a
+// double so that NaN and values beyond the int range convert without
+// undefined behaviour; adding 0.0 turns -0.0 into 0.0.
+double whole(double x) { return std::trunc(x) + 0.0; }
+
+}  // namespace
+
 void MRQ_Math_minmax(const double *x, size_t n, double *min, double *max) {
   if (n == 0) return;
-  double lo = x[0], hi = x[0];
+  double lo = whole(x[0]), hi = lo;
   for (size_t i = 1; i < n; i++) {
-    if (x[i] < lo) lo = x[i];
-    if (hi < x[i]) hi = x[i];
+    if (x[i] < lo) lo = whole(x[i]);
+    if (hi < x[i]) hi = whole(x[i]);
   }
   *min = lo;
   *max = hi;
@@ -32,7 +42,7 @@ int MRQ_Math_isum2(const int *x, int n, int stride) {
 
 int MRQ_Math_gcd(int a, int b) {
   while (b != 0) {
-    const int r = a % b;
+    const int r = b == -1 ? 0 : a % b;  // INT_MIN % -1 traps
     a = b;
     b = r;
   }

@@ -13,8 +13,10 @@
 // Largest of a[0..n-1]; n >= 1.
 int MRQ_Math_vmaxv(size_t n, const int *a);
 
-// The smallest and largest of x[0..n-1] (NaN elements ignored unless x[0] is
-// one). n = 0 leaves *min and *max untouched.
+// The extremes of x[0..n-1] as whole numbers: each running extreme is the
+// element truncated toward zero, so {2.7, -1.5, 3.2} gives -1 and 3. NaN
+// elements are ignored unless x[0] is one (then both are NaN); n = 0 leaves
+// *min and *max untouched.
 void MRQ_Math_minmax(const double *x, size_t n, double *min, double *max);
 
 // Sum of x[0..n-1]; 0.0 when n <= 0.

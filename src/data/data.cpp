@@ -11,7 +11,6 @@
 
 #include "core/key_values.h"
 #include "core/log.h"
-#include "core/math_helpers.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 
@@ -53,6 +52,20 @@ void grow_cat_labels(MRQ_Data *dst, const MRQ_Data *src, const std::vector<int> 
   }
   MRQ_StrArray_delete_ar_all(dst->cat_labels, old_p);
   dst->cat_labels = labels;
+}
+
+// The smallest and largest of x[0..n-1] (NaN ignored unless x[0] is one). The
+// bins span these exact values: whole-number extremes would put values that
+// lie within one unit, such as 0.1 .. 0.9, all into the last category.
+void exact_extremes(const double *x, int n, double *min, double *max) {
+  if (n <= 0) return;
+  double lo = x[0], hi = x[0];
+  for (int i = 1; i < n; i++) {
+    if (x[i] < lo) lo = x[i];
+    if (hi < x[i]) hi = x[i];
+  }
+  *min = lo;
+  *max = hi;
 }
 
 }  // namespace
@@ -171,7 +184,7 @@ void MRQ_Data_discretize(MRQ_Data *d, int k) {
     for (int c = 1; c <= k; c++) MRQ_StrArray_add(labels, MRQ_Str_copy(("Cat_" + std::to_string(c)).c_str()));
     double *row = d->X + at(d, i, 0);
     double minimum = 0.0, maximum = 0.0;
-    MRQ_Math_minmax(row, static_cast<size_t>(d->n), &minimum, &maximum);
+    exact_extremes(row, d->n, &minimum, &maximum);
     const double width = (maximum - minimum) * factor;
     for (int j = 0; j < d->n; j++) {
       double t = minimum + width;

@@ -249,9 +249,11 @@ void bind_command_line(Args *a, int argc, char **argv) {
   unknown_argument(position < argc ? argv[position] : "");
 }
 
-// Bandwidths must be finite and positive, like any number of the command line.
+// Bandwidths must be finite and positive, like any number of the command line;
+// an empty "-H" text gives no bandwidth at all and is refused as well.
 void check_bandwidths(const Args *a) {
   if (a->H == nullptr) return;
+  if (a->H->size == 0) unknown_argument("-H");
   for (size_t i = 0; i < a->H->size; i++) {
     const double h = a->H->data[i];
     if (!std::isfinite(h) || h <= 0.0) unknown_argument("-H");

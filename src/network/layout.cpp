@@ -84,9 +84,10 @@ void MRQ_Network_layout_random(MRQ_Network *net, const MRQ_Array *nodes, MRQ_Key
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   const MRQ_Array *targets = nodes ? nodes : net->nodes;
+  // Each coordinate is one fused multiply-add, rounded once.
   for (size_t k = 0; k < targets->size; k++) {
-    const double x = x1 + (x2 - x1) * (dsfmt_genrand_close1_open2(&state) - 1.0);
-    const double y = y1 + (y2 - y1) * (dsfmt_genrand_close1_open2(&state) - 1.0);
+    const double x = std::fma(x2 - x1, dsfmt_genrand_close1_open2(&state) - 1.0, x1);
+    const double y = std::fma(y2 - y1, dsfmt_genrand_close1_open2(&state) - 1.0, y1);
     MRQ_Node_set_position(static_cast<MRQ_Node *>(targets->data[k]), x, y);
   }
 }

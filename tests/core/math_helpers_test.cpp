@@ -31,27 +31,39 @@ TEST(MathHelpers, MaxSumsAndGcd) {
   EXPECT_EQ(MRQ_Math_gcd(0, 5), 5);
   EXPECT_EQ(MRQ_Math_gcd(4, -6), -2);
   EXPECT_EQ(MRQ_Math_gcd(-4, 6), 2);
+  EXPECT_EQ(MRQ_Math_gcd(INT32_MIN, -1), -1);  // no trap on the one overflowing remainder
 }
 
-TEST(MathHelpers, MinmaxGivesExactExtremes) {
-  const double x[] = {2.7, -1.5, 3.2};
-  double lo = 99, hi = 99;
-  MRQ_Math_minmax(x, 3, &lo, &hi);
-  EXPECT_EQ(lo, -1.5);
-  EXPECT_EQ(hi, 3.2);
+TEST(MathHelpers, MinmaxGivesWholeNumberExtremes) {
+  struct Case {
+    std::vector<double> x;
+    double lo, hi;
+  };
+  const Case cases[] = {
+      {{2.7, -1.5, 3.2}, -1.0, 3.0},  // truncated toward zero, not the exact extremes
+      {{0.9}, 0.0, 0.0},
+      {{0.25, 0.9, 0.1}, 0.0, 0.0},
+      {{-0.5, -0.2}, 0.0, 0.0},
+      {{2.5, 2.9, 2.1}, 2.0, 2.0},  // compared as doubles against the whole running extremes
+      {{1.0, NAN, -4.0}, -4.0, 1.0},
+      {{-7.0, 1e12}, -7.0, 1e12},  // beyond the int range: still a whole number
+  };
+  for (const Case &c : cases) {
+    double lo = 99, hi = 99;
+    MRQ_Math_minmax(c.x.data(), c.x.size(), &lo, &hi);
+    EXPECT_EQ(lo, c.lo) << c.x[0];
+    EXPECT_EQ(hi, c.hi) << c.x[0];
+    EXPECT_FALSE(std::signbit(lo) && lo == 0.0) << "negative zero";
+  }
 
-  const double in_unit[] = {0.25, 0.9, 0.1};
-  MRQ_Math_minmax(in_unit, 3, &lo, &hi);
-  EXPECT_EQ(lo, 0.1);
-  EXPECT_EQ(hi, 0.9);
-
-  const double with_nan[] = {1.0, NAN, -4.0};
-  MRQ_Math_minmax(with_nan, 3, &lo, &hi);
-  EXPECT_EQ(lo, -4.0);
-  EXPECT_EQ(hi, 1.0);
+  const double nan_first[] = {NAN, 1.0, -2.0};
+  double lo = 0, hi = 0;
+  MRQ_Math_minmax(nan_first, 3, &lo, &hi);
+  EXPECT_TRUE(std::isnan(lo));
+  EXPECT_TRUE(std::isnan(hi));
 
   lo = hi = 7.0;
-  MRQ_Math_minmax(x, 0, &lo, &hi);
+  MRQ_Math_minmax(nan_first, 0, &lo, &hi);
   EXPECT_EQ(lo, 7.0);
   EXPECT_EQ(hi, 7.0);
 }

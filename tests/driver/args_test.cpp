@@ -302,6 +302,7 @@ TEST(ArgsParse, BadCommandLinesAreUnknownArguments) {
       {{"-H", "0"}, "-H"},
       {{"-H", "0.1,-0.2"}, "-H"},
       {{"-H", "inf"}, "-H"},
+      {{"-H", "", "in.edf"}, "-H"},
   };
   for (const BadCase &c : cases) {
     SCOPED_TRACE(c.named);

@@ -9,6 +9,7 @@ paths in the messages are the short names given on the command line. The
 environment gives the binary (MOVRAL1), the launcher (MPIRUN, MPIRUN_FLAGS) and
 the repository (SOURCE_DIR).
 """
+import functools
 import os
 import shlex
 import shutil
@@ -49,6 +50,7 @@ class Case:
     max_seconds: float = 60
     before: list = field(default_factory=list)  # runs (argument texts) that must succeed first
     edit: object = None     # then called with the folder, to change what they wrote
+    ignore: tuple = ()      # log lines starting with one of these are left out before comparing
 
 
 def unknown_method(method="nomethod"):
@@ -313,6 +315,70 @@ CASES += [
 ]
 
 
+# The methods' own log lines, in order, on one computing thread: two targets (g3, g1) with
+# the modulator g2 and one bandwidth, so every printed value follows from the lists. The
+# balancer's own lines are left out; at verbose 0 no trace may appear.
+BALANCER_LINES = ("DLB", "MRQ_DLB", "  (block size", "Allocating thread local working memory.",
+                  "  Memory allocated: ")
+TWO_TARGETS = ["All genes are regarded as parent candidates.", "Reading the child candidate file: targets.txt",
+               "  2 genes detected.", "Reading the modulator list file: modulator_list.txt", "  1 genes detected."]
+VKP_RUN = "-y targets.txt -z modulator_list.txt -H 0.5 -B coef --out-list list small.edf"
+VKP_START = ["Kestrin with lasso mode (vkplasso) started.", "H = {0.500000}"]
+CROSS_VALIDATED = ["", "Cross validation finished. Start to calculate the final results.", ""]
+RUN_CLOSED = ["All time: *day*", "X-ALL-TIME:\t*.*", "Tasks/sec:\t*.*"]
+# (target position, target gene number, its parent-list position)
+VKP_TARGETS = [(0, 3, 2), (1, 1, 0)]
+
+
+def vkp_cv_lines(yi, y):
+    return ([f"Task: y = {y}, z = 2, h = 0.500000, mui = {s}" for s in range(1, 6)]
+            + [f"  y = {y}, z = 2, h = 0.500000, H_idx = {yi}"])
+
+
+def vkp_final_lines(yi, y, pos):
+    return [line for s in range(5)
+            for line in (f"Task: y_idx = {yi}, y = {y}, z = 2, h = 0.500000, mui = {s + 1}",
+                         "Outputting to the list file.",
+                         f"  y_idx = {yi}, z_idx = 0, mui = {s}, xP = 4, pos1 = {pos}")]
+
+
+CASES += [
+    Case("vkplasso_log", VKP_RUN,
+         START + SMALL_READ + TWO_TARGETS + SMALL_PREPARED + ["  n=5, pD=4, pZ=4, pX=4"] + VKP_START
+         + [line for yi, y, _ in VKP_TARGETS for line in vkp_cv_lines(yi, y)] + CROSS_VALIDATED
+         + ["Outputting to the list file: list.000000"]
+         + [line for t in VKP_TARGETS for line in vkp_final_lines(*t)]
+         + ["All the calculations finished. [Total tasks = 20]"] + RUN_CLOSED,
+         code=0, fixtures=SMALL + ["targets.txt", "modulator_list.txt"], ignore=BALANCER_LINES),
+    # Traces at verbose 1, among the balancer's: the table size, the start id, the
+    # calls, the sizes of each regression and the selected bandwidths.
+    Case("vkplasso_log_verbose", f"-v 1 -I 7 {VKP_RUN}",
+         START + ["..."] + VKP_START + ["Start ID = 7", "|H| = 2", "...",
+                                        "movral1_vkp_lasso_slave_cv() called. [task id = 0]", "...",
+                                        "Task: y = 3, z = 2, h = 0.500000, mui = 1",
+                                        "Calling the main routine. [num = *, p = 2]*", "  Finished.",
+                                        " err = *.*", "...",
+                                        "movral1_vkp_lasso_reduce_cv2() called. [task id = 4]", "...",
+                                        "  y = 3, z = 2, h = 0.500000, H_idx = 0", "..."]
+         + CROSS_VALIDATED + ["Selected H:", "y = 3, z = 2, h = 0.500000", "y = 1, z = 2, h = 0.500000", "",
+                              "...", "movral1_vkp_lasso_slave_final() called. [task id = 0]", "...",
+                              "fix_final_z=0, y_idx=0, z_idx=0, nz=1", "...",
+                              "Task: y_idx = 0, y = 3, z = 2, h = 0.500000, mui = 1",
+                              "Calling the main routine. [num = *, p = 2]*", "Outputting to the list file.",
+                              "...", "movral1_vkp_lasso_reduce_final() called.", "...",
+                              "  y_idx = 0, z_idx = 0, mui = 0, xP = 4, pos1 = 2", "...",
+                              "All the calculations finished. [Total tasks = 20]"] + RUN_CLOSED,
+         code=0, fixtures=SMALL + ["targets.txt", "modulator_list.txt"]),
+    # The plain method writes its list lines without announcing each target's.
+    Case("semlasso_log", "-m semlasso -y targets.txt --out-list list -B coef small.edf",
+         START + SMALL_READ + TWO_TARGETS[:3] + ALL_MODULATORS + SMALL_PREPARED + ["  n=5, pD=4, pZ=4, pX=4"]
+         + ["Structural Equation Modeling with lasso mode (semlasso) started.",
+            "Outputting to the list file: list.000000", "Task: y = 3", "Task: y = 1",
+            "All the calculations finished. [Total tasks = 2]"] + RUN_CLOSED,
+         code=0, fixtures=SMALL + ["targets.txt"], ignore=BALANCER_LINES),
+]
+
+
 def matches(pattern, line):
     if pattern.endswith("*") and pattern.count("*") == 2:  # "PREFIX*PART*": a prefix, then a part
         prefix, part, _ = pattern.split("*")
@@ -322,6 +388,7 @@ def matches(pattern, line):
 
 def compare(expect, lines):
     """The lines must match expect in order; "..." stands for any lines."""
+    @functools.lru_cache(maxsize=None)
     def walk(i, j):
         if i == len(expect):
             return j == len(lines)
@@ -375,7 +442,7 @@ def run(case):
                 texts[name] = done.stderr
             if texts[name] is None:
                 failures.append(f"no log file {name}")
-            elif not compare(expect, texts[name].splitlines()):
+            elif not compare(expect, [l for l in texts[name].splitlines() if not l.startswith(case.ignore)]):
                 failures.append(f"log {name or 'stderr'} differs from\n  " + "\n  ".join(expect))
         if failures:
             print(f"command: {' '.join(command)}")

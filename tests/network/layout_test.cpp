@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,8 @@ TEST(Layout, RandomDrawsXThenYFromTheSeededStream) {
   dsfmt_t ref;
   dsfmt_chk_init_gen_rand(&ref, 7, 19937);
   for (int i = 0; i < 3; i++) {
-    const double x = 0 + 100 * (dsfmt_genrand_close1_open2(&ref) - 1.0);
-    const double y = 10 + 470 * (dsfmt_genrand_close1_open2(&ref) - 1.0);
+    const double x = std::fma(100, dsfmt_genrand_close1_open2(&ref) - 1.0, 0);
+    const double y = std::fma(470, dsfmt_genrand_close1_open2(&ref) - 1.0, 10);
     EXPECT_EQ(MRQ_Node_get_position_x(node(net, i)), x);
     EXPECT_EQ(MRQ_Node_get_position_y(node(net, i)), y);
     EXPECT_GE(x, 0.0);
@@ -132,6 +133,29 @@ TEST(Layout, RandomDrawsXThenYFromTheSeededStream) {
   EXPECT_EQ(position_text(net, 0), "-1.000000 -1.000000");
   EXPECT_NE(position_text(net, 1), before);
   MRQ_Array_delete(some);
+  MRQ_Network_delete(net);
+}
+
+TEST(Layout, RandomCoordinatesAreRoundedOnce) {
+  // Fractional bounds: x1 + (x2 - x1) u rounded once differs in the last bit
+  // from the product and the sum rounded one after the other for some draws.
+  const int n = 50;
+  MRQ_Network *net = network_of(n, {});
+  MRQ_KeyValues *args = MRQ_KeyValues_parse("x1=0.1,x2=0.7,y1=-0.3,y2=0.9,seed=3");
+  MRQ_Network_layout_random(net, nullptr, args);
+  MRQ_KeyValues_delete(args);
+  dsfmt_t ref;
+  dsfmt_chk_init_gen_rand(&ref, 3, 19937);
+  int rounded_twice_differs = 0;
+  for (int i = 0; i < n; i++) {
+    const double u = dsfmt_genrand_close1_open2(&ref) - 1.0;
+    const double v = dsfmt_genrand_close1_open2(&ref) - 1.0;
+    EXPECT_EQ(MRQ_Node_get_position_x(node(net, i)), std::fma(0.7 - 0.1, u, 0.1));
+    EXPECT_EQ(MRQ_Node_get_position_y(node(net, i)), std::fma(0.9 - -0.3, v, -0.3));
+    volatile double product = (0.7 - 0.1) * u;
+    if (product + 0.1 != std::fma(0.7 - 0.1, u, 0.1)) rounded_twice_differs++;
+  }
+  EXPECT_GT(rounded_twice_differs, 0);  // the case tells the two apart
   MRQ_Network_delete(net);
 }
 
