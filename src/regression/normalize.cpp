@@ -34,11 +34,19 @@ void standardise_row(std::span<double> row) {
   for (double &v : row) v /= sd;
 }
 
+// Missing values (NaN) take no part in the extremes and stay NaN, so each spoils
+// only its own sample, wherever it sits in the row.
 void scale_row(std::span<double> row) {
-  const auto [lo, hi] = std::minmax_element(row.begin(), row.end());
-  const double min = *lo;
-  const double max = *hi;
-  if (max == min) return;
+  bool seen = false;
+  double min = 0.0;
+  double max = 0.0;
+  for (double v : row) {
+    if (std::isnan(v)) continue;
+    if (!seen || v < min) min = v;
+    if (!seen || v > max) max = v;
+    seen = true;
+  }
+  if (!seen || max == min) return;
   const double range = max - min;
   for (double &v : row) v = (v - min) / range;
 }

@@ -11,5 +11,6 @@
 void normalize(int n, int m, double *A);
 
 // Scales every row linearly onto [0, 1] by its minimum and maximum. A row whose
-// values are all equal is left unchanged.
+// values are all equal is left unchanged. NaN values (missing) are left out of
+// the extremes and stay NaN; a row without any other value is left unchanged.
 void scaling(int n, int m, double *A);

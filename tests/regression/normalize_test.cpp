@@ -73,6 +73,23 @@ TEST(Scaling, WorkedRows) {
   EXPECT_EQ(A, (std::vector<double>{0, 0.5, 1, 5, 5, 5, 1, 0, 0.5}));
 }
 
+TEST(Scaling, AMissingValueSpoilsOnlyItsOwnSample) {
+  // Wherever the missing value sits, the other samples span [0, 1] by their own extremes.
+  const double nan = std::nan("");
+  std::vector<double> A = {nan, 2, 4, 6, 2, nan, 6, 4, 2, 4, 6, nan, nan, nan, nan, nan};
+  scaling(4, 4, A.data());
+  const std::vector<std::vector<double>> expected = {
+      {nan, 0, 0.5, 1}, {0, nan, 1, 0.5}, {0, 0.5, 1, nan}, {nan, nan, nan, nan}};
+  for (int g = 0; g < 4; ++g)
+    for (int k = 0; k < 4; ++k) {
+      const double want = expected[g][k], got = A[g * 4 + k];
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << "row " << g << " sample " << k;
+      else
+        EXPECT_EQ(got, want) << "row " << g << " sample " << k;
+    }
+}
+
 TEST(Scaling, SingleSampleRowIsUnchanged) {
   std::vector<double> A = {3.5, -2};
   scaling(1, 2, A.data());

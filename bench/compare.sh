@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Side-by-side performance run on this machine, written to bench/results.md:
+#   1. the semlasso lasso paths through our solver and through glmnet (ms per path);
+#   2. the whole "semlasso" run against a glmnet loop and huge's neighbourhood selection;
+#   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks;
+# and the precision and recall of the semlasso edges on a synthetic network.
+#   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
+# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data),
+# SECTIONS (default "paths semlasso recovery vkplasso"; recovery needs one of the first two).
+# shellcheck disable=SC2317  # the sections are called by name from SECTIONS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${RUNS:-3}
+SECTIONS=${SECTIONS:-paths semlasso recovery vkplasso}
+PATH_REPEATS=${PATH_REPEATS:-10}
+THREADS_LIST=(1 2 4 8 12 14)
+RANKS_LIST=(2 3 4 5)
+RANK_THREADS=3
+work=build/bench-work
+bin=build/release/src/movral1
+results=bench/results.md
+example=examples/all-200x128.edf
+synthetic=$work/synthetic-2000x200.edf
+synthetic_edges=$work/synthetic-2000x200.edges.tsv
+python=/usr/bin/python3
+mkdir -p "$work"
+declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup
+
+# Packages for the comparison only (CI does not need them).
+install_bench_packages() {
+  local missing=() p
+  for p in r-base-core r-cran-glmnet r-cran-huge python3-numpy; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  local sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# The release binary and the path benchmark, built with the release flags.
+build() {
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release -j 8 --target movral1 >/dev/null
+  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON -DMOVRA_TESTS=OFF >/dev/null
+  cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
+}
+
+mpirun_flags=(--oversubscribe --bind-to none)
+[[ $(id -u) -ne 0 ]] || mpirun_flags+=(--allow-run-as-root)
+
+# Arithmetic and formatting.
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# Value after KEY in a "key value" text.
+field() { awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) { print $(i + 1); exit } }' "$1"; }
+verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= t : v >= t; print ok ? "met" : "NOT met" }'; }
+
+# "wall cpu" seconds of the fastest of RUNS runs of a command (cpu = user + system of the
+# process and its children); prints "failed" when it fails (its standard error is kept in
+# $work/failed.err).
+best_wall() {
+  local best="" cpu="" t0 t1 s r
+  for ((r = 0; r < RUNS; ++r)); do
+    t0=$(date +%s.%N)
+    if ! /usr/bin/time -o "$work/last.time" -f "%U %S" "$@" >"$work/last.out" 2>"$work/last.err"; then
+      cp "$work/last.err" "$work/failed.err"
+      echo failed
+      return
+    fi
+    t1=$(date +%s.%N)
+    s=$(calc "%.3f" "$t1 - $t0")
+    if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
+      best=$s
+      cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/last.time")
+    fi
+  done
+  echo "$best $cpu"
+}
+
+run_r() { OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 Rscript bench/reference.R "$@"; }
+
+out() { printf '%s\n' "$*" | tee -a "$results.new"; }
+
+paths_section() {
+  out "## 1. Lasso paths, one core (ms per path; each gene on all others, 100 penalties, dfmax n/2)"
+  out ""
+  out "| data | paths | ours ms/path | glmnet ms/path | ours/glmnet | target | | same selected model | max coef. diff |"
+  out "|---|---|---|---|---|---|---|---|---|"
+  local name file repeats target ours mine r_out ratio
+  for name in example synthetic; do
+    if [[ $name == example ]]; then file=$example repeats=$PATH_REPEATS r_repeats=3 target=0.1
+    else file=$synthetic repeats=1 r_repeats=1 target=0.2; fi
+    mine=$work/paths-$name.bin
+    ours=$(OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$file" "$repeats" "$mine")
+    r_out=$work/paths-$name.r.txt
+    run_r paths "$file" "$r_repeats" "$mine" >"$r_out"
+    local ms_ours ms_glmnet
+    ms_ours=$(echo "$ours" | awk '{ for (i = 1; i < NF; ++i) if ($i == "ms_best") print $(i + 1) }')
+    ms_glmnet=$(field "$r_out" glmnet_ms_best)
+    ratio=$(calc "%.3f" "$ms_ours / $ms_glmnet")
+    out "| $(basename "$file") | $(echo "$ours" | awk '{ print $2 }') | $ms_ours | $ms_glmnet | $ratio |" \
+      "<= $target | $(verdict "$ratio" "<=" "$target") | $(awk '$1 == "same_selected_support" { print $2 " of " $4 }' "$r_out") |" \
+      "$(calc "%.2g" "$(field "$r_out" max_coef_diff_same_support)") |"
+  done
+  out ""
+  out "Best of $PATH_REPEATS (example) or 1 (synthetic) runs for ours, of 3 or 1 for glmnet 4.1"
+  out "(covariance updates, standardize=FALSE, intercept=FALSE, lambda/n, pmax n/2, default thresh)."
+  out "\"Same selected model\": targets whose AICc-selected glmnet step has exactly our support;"
+  out "the coefficient difference is over those targets (our solver stops at tol 1e-05)."
+  out ""
+}
+
+# semlasso run of our binary, one process; prints the wall seconds.
+semlasso_run() {
+  local threads=$1 file=$2 prefix=$3
+  shift 3
+  OMP_NUM_THREADS=$threads best_wall "$bin" "$file" -m semlasso --out-list "$prefix" "$@" | cut -d' ' -f1
+}
+
+semlasso_section() {
+  out "## 2. Whole \"semlasso\" run (seconds, wall clock, best of $RUNS; R on one core)"
+  out ""
+  out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 |" \
+    "ours14 dry run | glmnet/(ours14 - dry run) | ours1/glmnet | 1t/14t |"
+  out "|---|---|---|---|---|---|---|---|---|---|---|"
+  local name file t1 t14 dry glmnet huge
+  for name in example synthetic; do
+    [[ $name == example ]] && file=$example || file=$synthetic
+    t1=$(semlasso_run 1 "$file" "$work/sem-$name-1t")
+    t14=$(semlasso_run 14 "$file" "$work/sem-$name")
+    dry=$(semlasso_run 14 "$file" "$work/sem-$name-dry" --dryrun)
+    glmnet=$(field <(run_r semlasso "$file") glmnet_loop_s)
+    huge=$(field <(run_r huge "$file") huge_mb_s)
+    if [[ $t1 == failed || $t14 == failed ]]; then
+      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - | - | - |"
+      semlasso_failure=$(head -1 "$work/failed.err")
+      continue
+    fi
+    out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | $(calc "%.1f" "$glmnet / $t14") |" \
+      "$(calc "%.1f" "$huge / $t14") | $dry | $(calc "%.1f" "$glmnet / ($t14 - $dry)") |" \
+      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
+    sem_ratio[$name]=$(calc "%.1f" "$glmnet / $t14")
+    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($t14 - $dry)")
+    sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
+    sem_speedup[$name]=$(calc "%.1f" "$t1 / $t14")
+  done
+  out ""
+  if [[ -n ${semlasso_failure:-} ]]; then
+    out "Our semlasso run failed: $semlasso_failure"
+  else
+    local n
+    for n in example synthetic; do
+      out "- $n: 14 threads >= 50x the glmnet loop: ${sem_ratio[$n]}x $(verdict "${sem_ratio[$n]}" ">=" 50)" \
+        "(${sem_ratio_net[$n]}x without the dry run: $(verdict "${sem_ratio_net[$n]}" ">=" 50)); one thread <= 1/10" \
+        "of the loop: ${sem_one_thread[$n]} $(verdict "${sem_one_thread[$n]}" "<=" 0.1); 14 threads >= 8x one" \
+        "thread: ${sem_speedup[$n]}x $(verdict "${sem_speedup[$n]}" ">=" 8)."
+    done
+  fi
+  out ""
+  out "Ours: the whole process (MPI start, reading, standardising, all regressions, list files);"
+  out "dry run: the same command with \"--dryrun\" (MPI start, reading, standardising, no regression)."
+  out "R: from after loading the packages (reading, standardising, all paths; the glmnet loop also"
+  out "selects by AICc)."
+  out "huge: method \"mb\", nlambda 100, lambda.min.ratio 0.1, its own scaling."
+  out ""
+}
+
+recovery_section() {
+  out "## Edge recovery on the synthetic network (no target)"
+  out ""
+  local lists=("$work"/sem-synthetic.[0-9]*) source
+  if [[ -e ${lists[0]} && -z ${semlasso_failure:-} ]]; then
+    source="semlasso list file of the 14-thread run"
+    "$python" bench/edge_recovery.py "$synthetic_edges" --lists "${lists[@]}" >"$work/recovery.txt"
+  else
+    source="selected coefficients of the path benchmark (semlasso run not available)"
+    "$python" bench/edge_recovery.py "$synthetic_edges" --coefficients "$work/paths-synthetic.bin" 2000 \
+      >"$work/recovery.txt"
+  fi
+  out "Source: $source; $(awk 'NR == 1 { print $5 }' "$work/recovery.txt") true edges."
+  out ""
+  out "| rule | precision | recall | estimated edges |"
+  out "|---|---|---|---|"
+  while read -r rule precision recall found _; do out "| $rule | $precision | $recall | $found |"; done <"$work/recovery.txt"
+  out ""
+  out "OR: an edge when either gene enters the other's regression; AND: when both do."
+  out ""
+}
+
+# vkplasso on the example data, a few targets and modulators, default bandwidths.
+vkp_args() {
+  echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp" \
+    --log-file "$work/log"
+}
+
+# Prints "whole compute cpu" seconds of a vkplasso run: its wall time, that time minus a dry
+# run of the same command (start-up, reading, task registration: the serial part), and the
+# CPU time of the run.
+vkp_seconds() {
+  local t cpu dry
+  # shellcheck disable=SC2046
+  read -r t cpu <<<"$(best_wall "$@" $(vkp_args))"
+  [[ $t != failed ]] || { echo failed; return; }
+  # shellcheck disable=SC2046
+  dry=$(best_wall "$@" $(vkp_args) --dryrun | cut -d' ' -f1)
+  echo "$t $(calc "%.3f" "$t - $dry") $cpu"
+}
+
+vkp_row() {
+  local label=$1 threads=$2 t=$3 c=$4 cpu=$5
+  out "| $label | $threads | $t | $c | $cpu | $(calc "%.2f" "$base_t / $t") |" \
+    "$(calc "%.2f" "$base_t / $t / $threads") | $(calc "%.2f" "$base_c / $c") |" \
+    "$(calc "%.2f" "$base_c / $c / $threads") |"
+}
+
+vkplasso_section() {
+  grep -v '^\$' "$example" | cut -f1 | sed -n '1,4p' >"$work/vkp-targets.txt"
+  grep -v '^\$' "$example" | cut -f1 | sed -n '11,13p' >"$work/vkp-modulators.txt"
+  out "## 3. \"vkplasso\" parallel efficiency (example data, 4 targets x 3 modulators, default bandwidths)"
+  out ""
+  out "| run | computing threads | whole s | compute s | CPU s | speedup | efficiency | compute speedup |" \
+    "compute efficiency |"
+  out "|---|---|---|---|---|---|---|---|---|"
+  local threads np r t c cpu c12="" c14="" c_np5="" t12="" t14="" t_np5=""
+  base_t="" base_c=""
+  for threads in "${THREADS_LIST[@]}"; do
+    r=$(OMP_NUM_THREADS=$threads vkp_seconds "$bin")
+    if [[ $r == failed ]]; then
+      out "| 1 process | $threads | failed | | | | | | |"
+      vkp_failure=$(head -1 "$work/failed.err")
+      break
+    fi
+    read -r t c cpu <<<"$r"
+    [[ -n $base_t ]] || base_t=$t base_c=$c
+    [[ $threads != 12 ]] || t12=$t c12=$c
+    [[ $threads != 14 ]] || t14=$t c14=$c
+    vkp_row "1 process" "$threads" "$t" "$c" "$cpu"
+  done
+  if [[ -z ${vkp_failure:-} ]]; then
+    for np in "${RANKS_LIST[@]}"; do
+      threads=$(((np - 1) * RANK_THREADS))
+      r=$(vkp_seconds mpirun -np "$np" "${mpirun_flags[@]}" -x OMP_NUM_THREADS="$RANK_THREADS" "$bin")
+      [[ $r != failed ]] || { out "| mpirun -np $np | $threads | failed | | | | | | |"; continue; }
+      read -r t c cpu <<<"$r"
+      [[ $np != 5 ]] || t_np5=$t c_np5=$c
+      vkp_row "mpirun -np $np x $RANK_THREADS threads" "$threads" "$t" "$c" "$cpu"
+    done
+  fi
+  out ""
+  if [[ -n ${vkp_failure:-} ]]; then
+    out "Our vkplasso run failed: $vkp_failure"
+  else
+    local e14 e14w r5 r5w
+    e14=$(calc "%.2f" "$base_c / $c14 / 14")
+    e14w=$(calc "%.2f" "$base_t / $t14 / 14")
+    r5=$(calc "%.2f" "$c12 / $c_np5")
+    r5w=$(calc "%.2f" "$t12 / $t_np5")
+    out "- efficiency at 14 threads >= 0.85: compute $e14 $(verdict "$e14" ">=" 0.85), whole run $e14w" \
+      "$(verdict "$e14w" ">=" 0.85)."
+    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.85 of the one-process 12-thread rate: compute $r5" \
+      "$(verdict "$r5" ">=" 0.85), whole run $r5w $(verdict "$r5w" ">=" 0.85)."
+  fi
+  out ""
+  out "Whole = wall time of the run (both phases, MPI start, reading); compute = whole minus a"
+  out "\"--dryrun\" of the same command, i.e. the two balancer runs. Rank 0 of an mpirun is the"
+  out "master and computes nothing. CPU = user + system time of all processes; CPU well above the"
+  out "one-thread figure means threads waiting or slowed by contention, wall well above CPU / threads"
+  out "means threads not getting a core (see the load average)."
+  out ""
+}
+
+main() {
+  install_bench_packages
+  build
+  [[ -s $synthetic ]] || "$python" bench/synthetic_network.py "$synthetic" "$synthetic_edges" --seed 1
+  rm -f "$results.new"
+  out "# movral1 performance, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  out ""
+  out "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), load average at start" \
+    "$(cut -d' ' -f1-3 /proc/loadavg); commit $(git rev-parse --short HEAD)."
+  out ""
+  local section
+  for section in $SECTIONS; do "${section}_section"; done
+  out "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+  mv "$results.new" "$results"
+  echo "written: $results"
+}
+
+# One line: bash has read the exit before it runs, so editing this file mid-run is harmless.
+main "$@"; exit
