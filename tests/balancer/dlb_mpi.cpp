@@ -691,6 +691,45 @@ void test_open_group_is_reported() {
   MRQ_DLB_delete(d);
 }
 
+// ---- Results of 0 bytes -------------------------------------------------------------
+
+std::vector<int> empty_reduced;
+
+void *no_result_slave(MRQ_DLB_Task *, void *, void *, int *size) {
+  *size = 0;
+  return nullptr;
+}
+
+int count_empty_result(MRQ_DLB_Task *t, void *, void *, int size) {
+  CHECK(size == 0);
+  empty_reduced[MRQ_DLB_get_task_id(t)]++;
+  return 0;
+}
+
+// A slave that returns nothing still has each result reduced and, with several
+// processes, given its index line.
+void test_empty_results_are_reduced() {
+  const int total = 2 * computing_threads() + 1;
+  empty_reduced.assign(total, 0);
+  MRQ_DLB *d = MRQ_DLB_new();
+  MRQ_DLB_set_verbose(d, -1);
+  MRQ_DLB_add_param_int_range(d, 0, total - 1);
+  MRQ_DLB_set_slave(d, no_result_slave);
+  MRQ_DLB_set_reduce(d, 0, count_empty_result);
+  FILE *index_fp = tmpfile();
+  MRQ_DLB_set_index_fp(d, index_fp);
+  MRQ_DLB_exec(d);
+  MRQ_DLB_delete(d);
+  if (rank == 0) {
+    for (int id = 0; id < total; id++) CHECK(empty_reduced[id] == 1);
+    rewind(index_fp);
+    int lines = 0;
+    for (int c = fgetc(index_fp); c != EOF; c = fgetc(index_fp)) lines += c == '\n';
+    CHECK(lines == (nprocs > 1 ? total : 0));
+  }
+  fclose(index_fp);
+}
+
 // ---- Dry run, job slices, message buffers ------------------------------------------
 
 int dry_calls = 0;
@@ -905,6 +944,7 @@ int main(int argc, char **argv) {
   test_small_data_spaces();
   test_cross_validation_then_final_run();
   test_open_group_is_reported();
+  test_empty_results_are_reduced();
   test_dry_run();
   if (nprocs == 1) test_job_slice();
 
