@@ -135,9 +135,19 @@ int sum_or_mean(MRQ_DLB_Task *task, void *arg, void *result, int size, bool mean
   return kPassUp;
 }
 
+// Whether v, from list position pos, replaces the best value so far. Equal values keep
+// the earlier list position, so the choice does not depend on the order in which the
+// results arrive (that is, on the number of processes and threads).
+bool replaces(const Group &g, double v, int pos, double best, int best_pos, bool maximum) {
+  if (g.fresh) return true;
+  if (maximum ? v > best : v < best) return true;
+  return v == best && pos < best_pos;
+}
+
 struct ExtremeParam {
   double value;
   double param;
+  int32_t pos;
 };
 
 // MAXPARAM and MINPARAM: the parameter of entry level at the strictly best value.
@@ -148,9 +158,11 @@ int extreme_param(MRQ_DLB_Task *task, void *arg, void *result, int size, bool ma
   const double v = read_double(result);
   Group g = open_group(task, arg);
   ExtremeParam s = load_state<ExtremeParam>(g);
-  if (g.fresh || (maximum ? v > s.value : v < s.value)) {
+  const int pos = task->idx[g.level];
+  if (replaces(g, v, pos, s.value, s.pos, maximum)) {
     s.value = v;
     s.param = MRQ_DLB_get_double_index(task, g.level, nullptr);
+    s.pos = pos;
   }
   if (!count_value(g, s)) {
     write_double(result, s.value);
@@ -270,7 +282,7 @@ int MRQ_DLB_REDUCE_DOUBLE_MAXLOC(MRQ_DLB_Task *task, void *arg, void *result, in
     int32_t index;
     int32_t unused;
   } s = load_state<decltype(s)>(g);
-  if (g.fresh || v > s.max) {
+  if (replaces(g, v, task->idx[g.level], s.max, s.index, true)) {
     s.max = v;
     s.index = task->idx[g.level];
   }
@@ -298,17 +310,22 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL(MRQ_DLB_Task *task, void *arg, void *resul
   struct {
     double param;
     double min;
+    int32_t pos;
   } s = load_state<decltype(s)>(g);
-  if (g.fresh || v < s.min) {
+  const int pos = task->idx[g.level];
+  if (replaces(g, v, pos, s.min, s.pos, false)) {
     s.param = MRQ_DLB_get_double_index(task, g.level, nullptr);
     s.min = v;
+    s.pos = pos;
   }
   if (!count_value(g, s)) {
     write_double(result, s.min);
     return 0;
   }
   log_always("MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL: param = %f, min = %f.\n", s.param, s.min);
-  memcpy(result, &s, sizeof s);  // result is the level's 16-byte copy buffer
+  // result is the level's 16-byte copy buffer: {param, min}
+  write_double(result, s.param);
+  write_double(static_cast<unsigned char *>(result) + 8, s.min);
   return kPassUp;
 }
 
@@ -328,11 +345,14 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(MRQ_DLB_Task *task, void *arg, void *resu
     double param1;
     double param2;
     double min;
+    int32_t pos;
   } s = load_state<decltype(s)>(g);
-  if (g.fresh || d2 < s.min) {
+  const int pos = task->idx[g.level];
+  if (replaces(g, d2, pos, s.min, s.pos, false)) {
     s.param1 = d1;
     s.param2 = MRQ_DLB_get_double_index(task, g.level, nullptr);
     s.min = d2;
+    s.pos = pos;
   }
   if (!count_value(g, s)) return 0;
   log_always("MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL: param1 = %f, param2 = %f, min = %f.\n", s.param1, s.param2,

@@ -1,6 +1,7 @@
 #include "data/reader_fields.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,9 @@ size_t count_fields(const char *line, char delim) {
 bool parse_value(const char *field, double *value) {
   char *end = nullptr;
   *value = strtod(field, &end);
-  if (end == field) return false;
+  // Missing values come only through the NA keyword: "nan", "inf" or an overflowing
+  // number would otherwise slip past it into the standardisation and the kernels.
+  if (end == field || !std::isfinite(*value)) return false;
   while (isspace(static_cast<unsigned char>(*end))) end++;
   return *end == '\0';
 }

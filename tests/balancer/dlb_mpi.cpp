@@ -467,6 +467,52 @@ void test_data_entries() {
   data_buffers.clear();
 }
 
+// Spaces with a data entry and no more tasks than computing threads: every thread
+// starts with an empty request, and those left without a task get a stop at once.
+std::vector<int> small_runs, small_reduced;
+
+void *small_slave(MRQ_DLB_Task *t, void *, void *, int *size) {
+  thread_local double value;
+  MRQ_DLB_get_data(t, 0, sizeof value, &value);
+  CHECK(value == 0.5 * MRQ_DLB_get_index(t, 0));
+#pragma omp atomic
+  small_runs[MRQ_DLB_get_task_id(t)]++;
+  *size = sizeof value;
+  return &value;
+}
+
+int small_reduce(MRQ_DLB_Task *t, void *, void *result, int size) {
+  CHECK(size == sizeof(double));
+  double value;
+  memcpy(&value, result, sizeof value);
+  CHECK(value == 0.5 * MRQ_DLB_get_index(t, 0));
+  small_reduced[MRQ_DLB_get_task_id(t)]++;
+  return 0;
+}
+
+void test_small_data_spaces() {
+  const int W = computing_threads();
+  for (int n : {0, 1, W > 1 ? W - 1 : 1}) {
+    std::vector<double> block(static_cast<size_t>(n) + 1);
+    for (int i = 0; i < n; i++) block[i] = 0.5 * i;
+    small_runs.assign(block.size(), 0);
+    small_reduced.assign(block.size(), 0);
+    MRQ_DLB *d = MRQ_DLB_new();
+    MRQ_DLB_set_verbose(d, -1);
+    MRQ_DLB_add_data(d, rank == 0 ? block.data() : nullptr, rank == 0 ? n : 0, sizeof(double));
+    MRQ_DLB_set_slave(d, small_slave);
+    MRQ_DLB_set_reduce(d, 0, small_reduce);
+    MRQ_DLB_exec(d);
+    CHECK(MRQ_DLB_total_task(d) == n);
+    MRQ_DLB_delete(d);
+    std::vector<int> all_runs(block.size(), 0);
+    MPI_Reduce(small_runs.data(), all_runs.data(), static_cast<int>(block.size()), MPI_INT, MPI_SUM, 0,
+               MPI_COMM_WORLD);
+    if (rank == 0)
+      for (int id = 0; id < n; id++) CHECK(all_runs[id] == 1 && small_reduced[id] == 1);
+  }
+}
+
 // ---- Cross-validation shape, then a run that ships its selections as data ---------
 
 const std::vector<int> kTargets = {4, 9, 2};
@@ -643,6 +689,45 @@ void test_open_group_is_reported() {
   else
     CHECK(text.empty());
   MRQ_DLB_delete(d);
+}
+
+// ---- Results of 0 bytes -------------------------------------------------------------
+
+std::vector<int> empty_reduced;
+
+void *no_result_slave(MRQ_DLB_Task *, void *, void *, int *size) {
+  *size = 0;
+  return nullptr;
+}
+
+int count_empty_result(MRQ_DLB_Task *t, void *, void *, int size) {
+  CHECK(size == 0);
+  empty_reduced[MRQ_DLB_get_task_id(t)]++;
+  return 0;
+}
+
+// A slave that returns nothing still has each result reduced and, with several
+// processes, given its index line.
+void test_empty_results_are_reduced() {
+  const int total = 2 * computing_threads() + 1;
+  empty_reduced.assign(total, 0);
+  MRQ_DLB *d = MRQ_DLB_new();
+  MRQ_DLB_set_verbose(d, -1);
+  MRQ_DLB_add_param_int_range(d, 0, total - 1);
+  MRQ_DLB_set_slave(d, no_result_slave);
+  MRQ_DLB_set_reduce(d, 0, count_empty_result);
+  FILE *index_fp = tmpfile();
+  MRQ_DLB_set_index_fp(d, index_fp);
+  MRQ_DLB_exec(d);
+  MRQ_DLB_delete(d);
+  if (rank == 0) {
+    for (int id = 0; id < total; id++) CHECK(empty_reduced[id] == 1);
+    rewind(index_fp);
+    int lines = 0;
+    for (int c = fgetc(index_fp); c != EOF; c = fgetc(index_fp)) lines += c == '\n';
+    CHECK(lines == (nprocs > 1 ? total : 0));
+  }
+  fclose(index_fp);
 }
 
 // ---- Dry run, job slices, message buffers ------------------------------------------
@@ -856,8 +941,10 @@ int main(int argc, char **argv) {
   test_buffer_transfer();
   test_counting_spaces();
   test_data_entries();
+  test_small_data_spaces();
   test_cross_validation_then_final_run();
   test_open_group_is_reported();
+  test_empty_results_are_reduced();
   test_dry_run();
   if (nprocs == 1) test_job_slice();
 

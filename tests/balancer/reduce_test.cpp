@@ -116,21 +116,36 @@ TEST_F(ReduceTest, MeanThenMinParamPicksTheBandwidthOfLeastMeanError) {
   EXPECT_EQ(MRQ_Array_size(d_->free_entries), 6u);
 }
 
-TEST_F(ReduceTest, EqualMeansKeepTheFirstToComplete) {
+TEST_F(ReduceTest, EqualMeansKeepTheEarliestBandwidthWhicheverCompletesFirst) {
   MRQ_DLB_add_param_DoubleArray(d_.get(), doubles({0.5, 0.25, 2.0}));
   MRQ_DLB_add_param_int_range(d_.get(), 0, 1);
   MRQ_DLB_set_reduce(d_.get(), 1, MRQ_DLB_REDUCE_DOUBLE_MEAN);
   MRQ_DLB_set_reduce(d_.get(), 0, MRQ_DLB_REDUCE_DOUBLE_MINPARAM);
   ready();
   logged([&] {
-    feed(id_of({0, 0}), {1});
     feed(id_of({2, 0}), {3});
     feed(id_of({2, 1}), {1});  // h = 2.0 completes first with mean 2
+    feed(id_of({0, 0}), {1});
     feed(id_of({0, 1}), {3});  // h = 0.5 completes with the same mean
     feed(id_of({1, 0}), {5});
     const std::vector<double> last = feed(id_of({1, 1}), {5});
-    EXPECT_EQ(last, std::vector<double>{2.0});  // MINPARAM passes up its parameter
+    EXPECT_EQ(last, std::vector<double>{0.5});  // MINPARAM passes up its parameter
   });
+}
+
+TEST_F(ReduceTest, EqualMinimaKeepTheEarliestParameterInEveryParamPreset) {
+  MRQ_DLB_add_param_int_range(d_.get(), 0, 0);
+  MRQ_DLB_add_param_DoubleArray(d_.get(), doubles({0.1, 0.2, 0.3}));
+  MRQ_DLB_set_reduce(d_.get(), 1, MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL);
+  MRQ_DLB_set_reduce(d_.get(), 0, collect);
+  ready();
+  logged([&] {
+    feed(id_of({0, 2}), {4});
+    feed(id_of({0, 1}), {4});
+    feed(id_of({0, 0}), {7});
+  });
+  ASSERT_EQ(received_.values.size(), 1u);
+  EXPECT_EQ(received_.values[0], (std::vector<double>{0.2, 4.0}));  // {param, min}
 }
 
 TEST_F(ReduceTest, IncompleteGroupsPassTheirRunningValueAndEndTheChain) {

@@ -327,6 +327,37 @@ def case_vkp_shapes_fix_cv_mui(work):
     vkp_shapes(work, "fixcv", ["--fix-cv-mui"])
 
 
+def case_vkp_matrices_of_two_modulators(work):
+    """With -B and two modulators each sample line holds the last modulator's coefficients
+    (gene 10, M2), the same in every run shape."""
+    results = []
+    for shape in SHAPES:
+        folder, _ = vkp_run(work, "twomod", shape, ["-z", MODULATORS, "--out-list", "list", "-B", "coef"])
+        recs = []
+        for p in split_index_lines(folder, "list", shape[0], vkp_final_tasks([], modulators=2)):
+            recs += parse_records(p, 0)
+        recs.sort()
+        check_vkp_against_matrices(folder, [r for r in recs if r[3] == 10], 10)
+        results.append((shape, recs, matrices(folder, "coef")))
+    check_same_across_shapes(results)
+
+
+def case_vkp_tied_bandwidths(work):
+    """Bandwidths whose leave-one-out errors tie: every run shape selects the same one."""
+    small = os.path.join(FIXTURES, "small.edf")
+    args = ["-L", "2", "-z", os.path.join(FIXTURES, "modulator_list.txt"), "-H", "0.5,1.0", small]
+    selected = {}
+    for shape in [(0, 1), (0, 8), (3, 2)]:
+        folder = os.path.join(work, f"tie_np{shape[0]}_t{shape[1]}")
+        os.makedirs(folder)
+        log = run(args, folder, *shape)
+        selected[shape] = sorted(re.findall(r"^  y = \d+, z = \d+, h = [0-9.]+, H_idx = \d+$", log, re.M))
+    first = selected[(0, 1)]
+    check(len(first) == 4, f"four selected bandwidths, got {first}")
+    for shape, lines in selected.items():
+        check(lines == first, f"shape {shape} selects {lines}, one thread {first}")
+
+
 def case_vkp_list_types(work):
     """Types 0 to 3 carry the same records, under two run shapes."""
     common = ["-z", MODULATORS, "--fix-final-mui", "--out-list", "list"]
