@@ -77,8 +77,15 @@ State load_state(const Group &g) {
   return s;
 }
 
+// A complete group's entry leaves its chain for the recycled list.
+void retire_group(Group &g) {
+  MRQ_Array_remove(&g.d->hash[g.bucket], static_cast<size_t>(g.chain_pos));
+  if (!MRQ_Array_add(g.d->free_entries, g.entry))
+    MRQ_fatal("FATAL ERROR: MRQ_DLB_reduce(): memory allocation failure.\n");
+}
+
 // Counts the folded value. While the group is incomplete its state is stored and
-// false returned; once complete the entry leaves its chain for the recycled list.
+// false returned; once complete the group is retired.
 template <typename State>
 bool count_value(Group &g, const State &s) {
   MRQ_DLB_TableEntry *e = g.entry;
@@ -88,9 +95,7 @@ bool count_value(Group &g, const State &s) {
     MRQ_Buff_add(e->buff, &s, sizeof s);
     return false;
   }
-  MRQ_Array_remove(&g.d->hash[g.bucket], static_cast<size_t>(g.chain_pos));
-  if (!MRQ_Array_add(g.d->free_entries, e))
-    MRQ_fatal("FATAL ERROR: MRQ_DLB_reduce(): memory allocation failure.\n");
+  retire_group(g);
   return true;
 }
 
@@ -108,29 +113,42 @@ void require_size(int size, int need, const char *name) {
               name, size);
 }
 
-// SUM and MEAN share their fold; they differ in what they pass up and print.
+// SUM and MEAN share their fold. The group keeps its running sum (what an incomplete
+// group passes on) and each value at its position in the level's list; the total is
+// added up in position order when the group completes, so it does not depend on the
+// order in which the results arrive (that is, on the number of processes and threads).
 int sum_or_mean(MRQ_DLB_Task *task, void *arg, void *result, int size, bool mean) {
   const char *name = mean ? "MRQ_DLB_REDUCE_DOUBLE_MEAN" : "MRQ_DLB_REDUCE_DOUBLE_SUM";
   log_at(task->dlb, 1, "%s() called.\n", name);
   require_size(size, 8, mean ? "DOUBLE_MEAN" : "DOUBLE_SUM");
   const double v = read_double(result);
   Group g = open_group(task, arg);
-  struct {
-    double sum;
-  } s = load_state<decltype(s)>(g);
-  s.sum = g.fresh ? v : s.sum + v;
-  log_at(g.d, 1, "%s(): value = %f, sum = %f\n", name, v, s.sum);
-  if (!count_value(g, s)) {
-    write_double(result, s.sum);
+  const size_t values = static_cast<size_t>(MRQ_IntArray_get(g.d->nums, g.level));
+  MRQ_Buff *state = g.entry->buff;  // {running sum, value of position 0, 1, ...}
+  if (g.fresh) {
+    const double zero = 0.0;
+    for (size_t i = 0; i <= values; i++) MRQ_Buff_add(state, &zero, sizeof zero);
+  }
+  unsigned char *slots = static_cast<unsigned char *>(state->data);
+  const double running = (g.fresh ? 0.0 : read_double(slots)) + v;
+  write_double(slots, running);
+  write_double(slots + sizeof(double) * (1 + static_cast<size_t>(task->idx[g.level])), v);
+  log_at(g.d, 1, "%s(): value = %f, sum = %f\n", name, v, running);
+  g.entry->count += 1;
+  if (g.entry->count < static_cast<int>(values)) {
+    write_double(result, running);
     return 0;
   }
+  double sum = 0.0;
+  for (size_t i = 0; i < values; i++) sum += read_double(slots + sizeof(double) * (1 + i));
+  retire_group(g);
   if (mean) {
-    const double average = s.sum / g.entry->count;
+    const double average = sum / static_cast<double>(values);
     log_at(g.d, 1, "%s(): Finished for index = %d. mean = %f \n", name, g.level, average);
     write_double(result, average);
   } else {
     log_at(g.d, 1, "%s(): Finished for index = %d.\n", name, g.level);
-    write_double(result, s.sum);
+    write_double(result, sum);
   }
   return kPassUp;
 }

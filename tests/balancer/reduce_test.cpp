@@ -133,6 +133,26 @@ TEST_F(ReduceTest, EqualMeansKeepTheEarliestBandwidthWhicheverCompletesFirst) {
   });
 }
 
+TEST_F(ReduceTest, MeanAddsInListOrderWhateverTheArrivalOrder) {
+  // Floating-point addition is not associative: these values give a different mean
+  // for every order in which they can be added.
+  const std::vector<double> values = {1e16, 1.0, -1e16, 3.0, 0.5};
+  MRQ_DLB_add_param_int_range(d_.get(), 0, 1);
+  MRQ_DLB_add_param_int_range(d_.get(), 0, static_cast<int>(values.size()) - 1);
+  MRQ_DLB_set_reduce(d_.get(), 1, MRQ_DLB_REDUCE_DOUBLE_MEAN);
+  MRQ_DLB_set_reduce(d_.get(), 0, collect);
+  ready();
+  logged([&] {
+    for (int s = 0; s < 5; s++) feed(id_of({0, s}), {values[static_cast<size_t>(s)]});
+    for (int s : {4, 2, 0, 3, 1}) feed(id_of({1, s}), {values[static_cast<size_t>(s)]});
+  });
+  double in_order = 0.0;
+  for (double v : values) in_order += v;
+  ASSERT_EQ(received_.values.size(), 2u);
+  EXPECT_EQ(received_.values[0], std::vector<double>{in_order / 5});
+  EXPECT_EQ(received_.values[1], std::vector<double>{in_order / 5});
+}
+
 TEST_F(ReduceTest, EqualMinimaKeepTheEarliestParameterInEveryParamPreset) {
   MRQ_DLB_add_param_int_range(d_.get(), 0, 0);
   MRQ_DLB_add_param_DoubleArray(d_.get(), doubles({0.1, 0.2, 0.3}));
