@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake g++ git
+  build-essential cmake g++ git clang-format
   libopenmpi-dev openmpi-bin
   libopenblas-dev liblapack-dev
   libdsfmt-dev

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and runs the whole test suite twice:
+# Installs the dependencies, checks the formatting, then builds and runs the whole test
+# suite twice:
 # a Release build with warnings as errors, and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+echo "== formatting"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # Open MPI's own allocations are not ours to report; memory errors still are.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0

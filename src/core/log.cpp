@@ -1,7 +1,6 @@
 #include "core/log.h"
 
 #include <mpi.h>
-
 #include <unistd.h>
 
 #include <atomic>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "balancer/engine.h"
 #include "balancer/reduce.h"
@@ -25,6 +26,12 @@ constexpr double kKernelCut = 1e-05;
 // Regression results folded into the B store in the final run (root
 // only; reduces run one result at a time).
 long B_results_reduced = 0;
+
+// For each (target position, sample) of the B store, the modulator position whose
+// coefficients it holds, -1 before any. A target's row holds one sample line per
+// modulator run; the last modulator of the list wins, whatever order the results
+// arrive in, so the files do not depend on the number of processes and threads.
+std::vector<int> B_modulator_of;
 
 int py_of(const Args *a) { return static_cast<int>(a->y_list->size); }
 int pz_of(const Args *a) { return static_cast<int>(a->z_list->size); }
@@ -130,6 +137,8 @@ void run_final(Args *a) {
   if (a->B_prefix != nullptr) MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_final);
 
   B_results_reduced = 0;
+  if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr)
+    B_modulator_of.assign(static_cast<size_t>(py) * static_cast<size_t>(a->n), -1);
   MRQ_DLB_exec(d);
   a->total_tasks += MRQ_DLB_total_task(d);
   movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), true);
@@ -346,13 +355,17 @@ int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, in
   int pos_z = static_cast<int>(r[1]);
   fprintf(MOVRA_ERR, "  y_idx = %d, z_idx = %d, mui = %d, xP = %d, pos1 = %d\n", yi, zi, mui, px, pos_y);
   fflush(MOVRA_ERR);
+  ++B_results_reduced;
+  int &holder =
+      B_modulator_of[static_cast<size_t>(yi) * static_cast<size_t>(a->n) + static_cast<size_t>(mui)];
+  if (zi < holder) return 0;
+  holder = zi;
   double *out = a->B[yi] + mui;
   if (is_self_modulated(a, y, z)) {
     for (int j = 0; j < px; ++j) out[static_cast<int64_t>(j) * a->n] = 0.0;
   } else {
     movral1_expand_columns(px, pos_y, pos_z, r + 2, out, a->n);
   }
-  ++B_results_reduced;
   return 0;
 }
 

@@ -178,7 +178,8 @@ TEST_F(ResultFiles, ColumnsMapToParentPositions) {
 TEST_F(ResultFiles, ResultBlocksMustFitAMessageCount) {
   EXPECT_EQ(movral1_result_bytes(202), 1616);
   EXPECT_EQ(movral1_result_bytes(INT32_MAX / 8), INT32_MAX / 8 * 8);
-  EXPECT_EXIT(movral1_result_bytes(INT32_MAX / 8 + 1), ::testing::ExitedWithCode(1), "does not fit one message");
+  EXPECT_EXIT(movral1_result_bytes(INT32_MAX / 8 + 1), ::testing::ExitedWithCode(1),
+              "does not fit one message");
 }
 
 TEST_F(ResultFiles, ListFileNames) {

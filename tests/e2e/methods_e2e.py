@@ -327,6 +327,21 @@ def case_vkp_shapes_fix_cv_mui(work):
     vkp_shapes(work, "fixcv", ["--fix-cv-mui"])
 
 
+def case_vkp_matrices_of_two_modulators(work):
+    """With -B and two modulators each sample line holds the last modulator's coefficients
+    (gene 10, M2), the same in every run shape."""
+    results = []
+    for shape in SHAPES:
+        folder, _ = vkp_run(work, "twomod", shape, ["-z", MODULATORS, "--out-list", "list", "-B", "coef"])
+        recs = []
+        for p in split_index_lines(folder, "list", shape[0], vkp_final_tasks([], modulators=2)):
+            recs += parse_records(p, 0)
+        recs.sort()
+        check_vkp_against_matrices(folder, [r for r in recs if r[3] == 10], 10)
+        results.append((shape, recs, matrices(folder, "coef")))
+    check_same_across_shapes(results)
+
+
 def case_vkp_tied_bandwidths(work):
     """Bandwidths whose leave-one-out errors tie: every run shape selects the same one."""
     small = os.path.join(FIXTURES, "small.edf")
