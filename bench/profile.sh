@@ -21,8 +21,8 @@ profile() {
   echo "== $name ($threads threads): $*"
   OMP_NUM_THREADS=$threads perf record -q -o "$work/$name.perf.data" -- "$bin" "$@" \
     >/dev/null 2>"$work/$name.log"
-  perf report -i "$work/$name.perf.data" --no-children --sort symbol --stdio 2>/dev/null |
-    grep -E '^ +[0-9]' | head -15
+  perf report -i "$work/$name.perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null |
+    awk '/^ +[0-9]/ && n++ < 15 { sub(/ +- +- *$/, ""); print }'
 }
 
 profile semlasso-example examples/all-200x128.edf -m semlasso --out-list "$work/profile-sem-example"
