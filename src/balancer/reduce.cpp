@@ -1,5 +1,6 @@
 #include "balancer/reduce.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,26 +78,26 @@ State load_state(const Group &g) {
   return s;
 }
 
-// A complete group's entry leaves its chain for the recycled list.
-void retire_group(Group &g) {
+// Counts one value. Once the group has all of its values its entry leaves its chain
+// for the recycled list (keeping its bytes until it is reused) and true is returned.
+bool count_and_close(Group &g) {
+  MRQ_DLB_TableEntry *e = g.entry;
+  e->count += 1;
+  if (e->count < MRQ_IntArray_get(g.d->nums, g.level)) return false;
   MRQ_Array_remove(&g.d->hash[g.bucket], static_cast<size_t>(g.chain_pos));
-  if (!MRQ_Array_add(g.d->free_entries, g.entry))
+  if (!MRQ_Array_add(g.d->free_entries, e))
     MRQ_fatal("FATAL ERROR: MRQ_DLB_reduce(): memory allocation failure.\n");
+  return true;
 }
 
 // Counts the folded value. While the group is incomplete its state is stored and
-// false returned; once complete the group is retired.
+// false returned; once complete the entry leaves its chain for the recycled list.
 template <typename State>
 bool count_value(Group &g, const State &s) {
-  MRQ_DLB_TableEntry *e = g.entry;
-  e->count += 1;
-  if (e->count < MRQ_IntArray_get(g.d->nums, g.level)) {
-    MRQ_Buff_clear(e->buff);
-    MRQ_Buff_add(e->buff, &s, sizeof s);
-    return false;
-  }
-  retire_group(g);
-  return true;
+  if (count_and_close(g)) return true;
+  MRQ_Buff_clear(g.entry->buff);
+  MRQ_Buff_add(g.entry->buff, &s, sizeof s);
+  return false;
 }
 
 double read_double(const void *p) {
@@ -113,37 +114,58 @@ void require_size(int size, int need, const char *name) {
               name, size);
 }
 
-// SUM and MEAN share their fold. The group keeps its running sum (what an incomplete
-// group passes on) and each value at its position in the level's list; the total is
-// added up in position order when the group completes, so it does not depend on the
-// order in which the results arrive (that is, on the number of processes and threads).
+// One value of a SUM or MEAN group and the index it belongs to.
+struct Term {
+  int64_t index;
+  double value;
+};
+
+// A SUM or MEAN group's state: the running sum in arrival order, then every value
+// received, so that the completed group adds them up in index order. Its result is
+// then the same whatever order the results arrive in (whatever the number of
+// processes and threads), and the same as a run of one thread.
+void add_term(MRQ_Buff *state, double running, const Term &term) {
+  if (MRQ_Buff_size(state) == 0) MRQ_Buff_add_double(state, 0.0);
+  memcpy(state->data, &running, sizeof running);
+  if (MRQ_Buff_buff_size(state) - MRQ_Buff_size(state) < sizeof term &&
+      !MRQ_Buff_expand(state, MRQ_Buff_size(state) + sizeof term))
+    MRQ_fatal("FATAL ERROR: MRQ_DLB_reduce(): memory allocation failure.\n");
+  MRQ_Buff_add(state, &term, sizeof term);
+}
+
+// The sum of the group's values in index order (values of one index by their bits).
+double sum_in_index_order(MRQ_Buff *state) {
+  Term *terms = reinterpret_cast<Term *>(state->data + sizeof(double));
+  const size_t n = (MRQ_Buff_size(state) - sizeof(double)) / sizeof(Term);
+  std::sort(terms, terms + n, [](const Term &a, const Term &b) {
+    if (a.index != b.index) return a.index < b.index;
+    uint64_t x, y;
+    memcpy(&x, &a.value, sizeof x);
+    memcpy(&y, &b.value, sizeof y);
+    return x < y;
+  });
+  double sum = terms[0].value;
+  for (size_t i = 1; i < n; i++) sum += terms[i].value;
+  return sum;
+}
+
+// SUM and MEAN share their fold; they differ in what they pass up and print.
 int sum_or_mean(MRQ_DLB_Task *task, void *arg, void *result, int size, bool mean) {
   const char *name = mean ? "MRQ_DLB_REDUCE_DOUBLE_MEAN" : "MRQ_DLB_REDUCE_DOUBLE_SUM";
   log_at(task->dlb, 1, "%s() called.\n", name);
   require_size(size, 8, mean ? "DOUBLE_MEAN" : "DOUBLE_SUM");
   const double v = read_double(result);
   Group g = open_group(task, arg);
-  const size_t values = static_cast<size_t>(MRQ_IntArray_get(g.d->nums, g.level));
-  MRQ_Buff *state = g.entry->buff;  // {running sum, value of position 0, 1, ...}
-  if (g.fresh) {
-    const double zero = 0.0;
-    for (size_t i = 0; i <= values; i++) MRQ_Buff_add(state, &zero, sizeof zero);
-  }
-  unsigned char *slots = static_cast<unsigned char *>(state->data);
-  const double running = (g.fresh ? 0.0 : read_double(slots)) + v;
-  write_double(slots, running);
-  write_double(slots + sizeof(double) * (1 + static_cast<size_t>(task->idx[g.level])), v);
+  const double running = g.fresh ? v : read_double(g.entry->buff->data) + v;
+  add_term(g.entry->buff, running, Term{task->idx[g.level], v});
   log_at(g.d, 1, "%s(): value = %f, sum = %f\n", name, v, running);
-  g.entry->count += 1;
-  if (g.entry->count < static_cast<int>(values)) {
+  if (!count_and_close(g)) {
     write_double(result, running);
     return 0;
   }
-  double sum = 0.0;
-  for (size_t i = 0; i < values; i++) sum += read_double(slots + sizeof(double) * (1 + i));
-  retire_group(g);
+  const double sum = sum_in_index_order(g.entry->buff);
   if (mean) {
-    const double average = sum / static_cast<double>(values);
+    const double average = sum / g.entry->count;
     log_at(g.d, 1, "%s(): Finished for index = %d. mean = %f \n", name, g.level, average);
     write_double(result, average);
   } else {

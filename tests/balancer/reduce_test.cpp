@@ -168,6 +168,32 @@ TEST_F(ReduceTest, EqualMinimaKeepTheEarliestParameterInEveryParamPreset) {
   EXPECT_EQ(received_.values[0], (std::vector<double>{0.2, 4.0}));  // {param, min}
 }
 
+TEST_F(ReduceTest, EqualErrorsInAnotherArrivalOrderStillTie) {
+  // Both bandwidths see the same errors per sample, in the orders two threads may
+  // deliver them; (0.1 + 0.2) + 0.3 and (0.3 + 0.2) + 0.1 differ in the last bit.
+  MRQ_DLB_add_param_DoubleArray(d_.get(), doubles({0.5, 0.25}));
+  MRQ_DLB_add_param_int_range(d_.get(), 0, 2);
+  MRQ_DLB_set_reduce(d_.get(), 1, MRQ_DLB_REDUCE_DOUBLE_MEAN);
+  MRQ_DLB_set_reduce(d_.get(), 0, MRQ_DLB_REDUCE_DOUBLE_MINPARAM);
+  ready();
+  const double error[3] = {0.1, 0.2, 0.3};
+  const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
+  for (const auto &first : orders)
+    for (const auto &second : orders) {
+      std::vector<double> last;
+      logged([&] {
+        for (int s : first) feed(id_of({0, s}), {error[s]});
+        for (int s : second) last = feed(id_of({1, s}), {error[s]});
+      });
+      EXPECT_EQ(last, std::vector<double>{0.5});  // the earlier bandwidth of the tie
+    }
+  // The mean passed up is the one of the samples in index order.
+  MRQ_DLB_set_reduce(d_.get(), 0, collect);
+  for (int s : orders[1]) feed(id_of({0, s}), {error[s]});
+  ASSERT_EQ(received_.values.size(), 1u);
+  EXPECT_EQ(received_.values[0], std::vector<double>{((0.1 + 0.2) + 0.3) / 3});
+}
+
 TEST_F(ReduceTest, IncompleteGroupsPassTheirRunningValueAndEndTheChain) {
   MRQ_DLB_add_param_int_range(d_.get(), 0, 0);
   MRQ_DLB_add_param_int_range(d_.get(), 0, 4);
