@@ -9,7 +9,7 @@ packages=(
   libopenblas-dev liblapack-dev
   libdsfmt-dev
   libgtest-dev
-  python3 python3-networkx libxml2-utils
+  python3 python3-numpy python3-networkx libxml2-utils
 )
 
 missing=()
