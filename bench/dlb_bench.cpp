@@ -19,6 +19,7 @@
 #include "balancer/engine.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "core/mpi_start.h"
 
 namespace {
 
@@ -94,11 +95,7 @@ double tasks_per_second(int tasks, Farm farm) {
 
 int main(int argc, char **argv) {
   MRQ_init();
-  int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
-  if (provided < MPI_THREAD_SERIALIZED) MRQ_fatal("FATAL ERROR: MPI does not support serialized threads.\n");
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
   const int tasks = argc > 1 ? atoi(argv[1]) : 1000000;
   const std::vector<double> values(static_cast<size_t>(tasks), 0.5);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
 #include "data/edf.h"
@@ -83,11 +84,8 @@ double timed(void (*method)(Args *), const MRQ_Data *d, int targets, int modulat
 }  // namespace
 
 int main(int argc, char **argv) {
-  int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
   MRQ_init();
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
   const char *path = argc > 1 ? argv[1] : "examples/all-200x128.edf";
   int threads = argc > 2 ? atoi(argv[2]) : 14;
   MRQ_Data *d = MRQ_EDF_read_file(path, nullptr);

@@ -156,16 +156,6 @@ void movral1_fatal_all(const char *fmt, ...) {
   exit(1);
 }
 
-void movral1_start_mpi(int *argc, char ***argv, int *size, int *rank) {
-  int provided = MPI_THREAD_SINGLE;
-  MPI_Init_thread(argc, argv, MPI_THREAD_SERIALIZED, &provided);
-  MPI_Comm_size(MPI_COMM_WORLD, size);
-  MPI_Comm_rank(MPI_COMM_WORLD, rank);
-  if (provided < MPI_THREAD_SERIALIZED)
-    MRQ_fatal("FATAL ERROR: The MPI library provides thread support level %d, below MPI_THREAD_SERIALIZED.\n",
-              provided);
-}
-
 void check_args(Args *a) {
   const bool kernel_method = same_text(a->method, "vkplasso") || same_text(a->method, "vkpenet");
   if (kernel_method && !a->Z_file && !a->z_file) movral1_fatal_all("ERROR: Specify -Z or -z argument.\n");

@@ -24,11 +24,6 @@ extern const char *const MOVRAL1_VERSION;
 // when MPI runs; a plain exit otherwise.
 [[noreturn]] void movral1_fatal_all(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// MPI_Init_thread at MPI_THREAD_SERIALIZED at least (the balancer's threads call
-// MPI one at a time); a lower level provided is fatal. Returns the size and
-// rank of MPI_COMM_WORLD. Collective.
-void movral1_start_mpi(int *argc, char ***argv, int *size, int *rank);
-
 // The five option-combination rules, in order; the first that fails prints
 // its line and ends the process. Local (every rank runs it alike).
 void check_args(Args *a);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "core/timer.h"
 #include "driver/args.h"
 #include "driver/driver.h"
@@ -14,7 +15,7 @@ int main(int argc, char **argv) {
   MRQ_init();
 
   int size = 1, rank = 0;
-  movral1_start_mpi(&argc, &argv, &size, &rank);
+  MRQ_MPI_start(&argc, &argv, &size, &rank);
   Args *a = Args_parse(argc, argv);
   fprintf(MOVRA_ERR, "Movra-L1  ver. %s\n", MOVRAL1_VERSION);
   fflush(MOVRA_ERR);

@@ -9,6 +9,7 @@
 
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "core/mpi_start.h"
 
 class DlbTest : public testing::Test {
  protected:
@@ -17,8 +18,8 @@ class DlbTest : public testing::Test {
     int running = 0;
     MPI_Initialized(&running);
     if (!running) {
-      int provided = 0;
-      MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
+      int size = 1, rank = 0;
+      MRQ_MPI_start(nullptr, nullptr, &size, &rank);
     }
   }
 };

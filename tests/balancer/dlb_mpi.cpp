@@ -19,6 +19,7 @@
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "log_capture.h"
 
 namespace {
@@ -923,11 +924,7 @@ int run_fatal(const std::string &which) {
 
 int main(int argc, char **argv) {
   MRQ_init();
-  int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
-  if (provided < MPI_THREAD_SERIALIZED) MRQ_fatal("FATAL ERROR: MPI does not support serialized threads.\n");
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
 
   root_threads = omp_get_max_threads();
   MPI_Bcast(&root_threads, 1, MPI_INT, 0, MPI_COMM_WORLD);

@@ -14,6 +14,7 @@
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "core/mpi_start.h"
 
 namespace {
 
@@ -53,9 +54,8 @@ long run(int tasks, int rank, FILE *index_fp) {
 
 int main(int argc, char **argv) {
   MRQ_init();
-  int provided = 0, rank = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  int rank = 0, size = 1;
+  MRQ_MPI_start(&argc, &argv, &size, &rank);
   FILE *index_fp = rank == 0 ? tmpfile() : nullptr;
   const long few = run(500, rank, index_fp);
   const long many = run(20000, rank, index_fp);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "driver/args.h"
 
 namespace {
@@ -43,11 +44,8 @@ bool logs_to_null(int mode, int rank) {
 
 int main(int argc, char **argv) {
   MRQ_init();
-  int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
   int rank = 0, size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  MRQ_MPI_start(&argc, &argv, &size, &rank);
   // The folder of the log files, given as the last argument's folder part.
   if (rank == 0) {
     const std::string prefix = argv[argc - 1];

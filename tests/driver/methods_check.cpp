@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
 #include "data/edf.h"
@@ -546,11 +547,8 @@ TEST_F(Methods, VkpLassoOneTaskPerTargetWithBlocks) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  int provided = 0;
-  MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
   MRQ_init();
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
   ::testing::InitGoogleTest(&argc, argv);
   if (rank != 0) {
     auto &listeners = ::testing::UnitTest::GetInstance()->listeners();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/mpi_start.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
 #include "driver/args.h"
@@ -46,7 +47,7 @@ void print_list(const char *name, const MRQ_IntArray *list) {
 int main(int argc, char **argv) {
   MRQ_init();
   int size = 1, rank = 0;
-  movral1_start_mpi(&argc, &argv, &size, &rank);
+  MRQ_MPI_start(&argc, &argv, &size, &rank);
   Args *a = Args_parse(argc, argv);
   check_args(a);
   if (rank == 0) {
