@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+
+#include "regression/lasso.h"
 
 namespace {
 
@@ -106,6 +109,58 @@ int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out) {
   }
   centred(gene_row(a, y), n, b->y);
   inner_products_with_response(b, n, c);
+  *p_out = c;
+  return pos_y;
+}
+
+double SemGram_bytes(const Args *a) {
+  const double q = static_cast<double>(a->x_list->size), n = a->n;
+  return 8.0 * (q * n + q + q * q);
+}
+
+SemGram *SemGram_new(const Args *a) {
+  const int n = a->n, q = static_cast<int>(a->x_list->size);
+  const std::size_t nz = static_cast<std::size_t>(n), qz = static_cast<std::size_t>(q);
+  auto *g = static_cast<SemGram *>(std::calloc(1, sizeof(SemGram)));
+  if (g == nullptr) return nullptr;
+  g->q = q;
+  g->n = n;
+  g->rows = static_cast<double *>(std::malloc(sizeof(double) * (qz * nz > 0 ? qz * nz : 1)));
+  g->xx = static_cast<double *>(std::malloc(sizeof(double) * (qz > 0 ? qz : 1)));
+  g->C = static_cast<double *>(std::malloc(sizeof(double) * (qz * qz > 0 ? qz * qz : 1)));
+  if (g->rows == nullptr || g->xx == nullptr || g->C == nullptr) {
+    SemGram_delete(g);
+    return nullptr;
+  }
+  for (int j = 0; j < q; ++j) g->xx[j] = centred(gene_row(a, a->x_list->data[j]), n, g->rows + j * nz);
+  lasso_gram_matrix(n, q, g->rows, g->C);
+  return g;
+}
+
+void SemGram_delete(SemGram *g) {
+  if (g == nullptr) return;
+  std::free(g->rows);
+  std::free(g->xx);
+  std::free(g->C);
+  std::free(g);
+}
+
+int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out) {
+  const int n = a->n;
+  const int px = static_cast<int>(a->x_list->size);
+  int pos_y = -1;
+  int c = 0;
+  for (int j = 0; j < px; ++j) {
+    if (a->x_list->data[j] == y) {
+      pos_y = j;
+      continue;
+    }
+    b->columns[c] = j;
+    b->xx[c] = g->xx[j];
+    ++c;
+  }
+  centred(gene_row(a, y), n, b->y);
+  for (int k = 0; k < c; ++k) b->xr[k] = dot(g->rows + static_cast<std::size_t>(b->columns[k]) * n, b->y, n);
   *p_out = c;
   return pos_y;
 }
