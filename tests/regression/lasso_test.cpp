@@ -372,10 +372,10 @@ TEST(LassoCore, OneUpdateFromZero) {
   double G[] = {kNaN};
   int idx_of[] = {-1};
   int active[] = {kUnset};
-  double work[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};  // lasso_work_size(1, 1)
+  std::vector<double> work(lasso_work_size(1, 1), kNaN);
   int count = 0;
   double drop = 0.0;
-  lasso_core(2, 1, X, xx, lam, xr, 1e-05, beta, 100, 1, G, idx_of, &count, active, &drop, work);
+  lasso_core(2, 1, X, xx, lam, xr, 1e-05, beta, 100, 1, G, idx_of, &count, active, &drop, work.data());
   EXPECT_EQ(beta[0], 1.0);
   EXPECT_EQ(drop, 4.0);
   EXPECT_EQ(xr[0], 1.0);
