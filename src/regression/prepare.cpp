@@ -47,14 +47,35 @@ double centred(const double *row, int m, double *out) {
   return ss;
 }
 
-double dot(const double *u, const double *v, int m) {
-  double s = 0.0;
-  for (int i = 0; i < m; ++i) s += u[i] * v[i];
-  return s;
+// out[c] = sum over i < m of column(c)[i] * y[i], added in order of i, for c < count.
+// Eight columns go together so that eight independent sums advance at once; each sum is
+// still the plain ordered one.
+template <class Column>
+void ordered_inner_products(int count, int m, Column column, const double *y, double *out) {
+  constexpr int kTogether = 8;
+  int c = 0;
+  for (; c + kTogether <= count; c += kTogether) {
+    const double *col[kTogether];
+    double sum[kTogether];
+    for (int t = 0; t < kTogether; ++t) {
+      col[t] = column(c + t);
+      sum[t] = 0.0;
+    }
+    for (int i = 0; i < m; ++i)
+      for (int t = 0; t < kTogether; ++t) sum[t] += col[t][i] * y[i];
+    for (int t = 0; t < kTogether; ++t) out[c + t] = sum[t];
+  }
+  for (; c < count; ++c) {
+    const double *u = column(c);
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i) sum += u[i] * y[i];
+    out[c] = sum;
+  }
 }
 
 void inner_products_with_response(Buffer *b, int rows, int columns) {
-  for (int c = 0; c < columns; ++c) b->xr[c] = dot(b->X + static_cast<std::size_t>(c) * rows, b->y, rows);
+  ordered_inner_products(
+      columns, rows, [&](int c) { return b->X + static_cast<std::size_t>(c) * rows; }, b->y, b->xr);
 }
 
 }  // namespace
@@ -160,7 +181,8 @@ int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_o
     ++c;
   }
   centred(gene_row(a, y), n, b->y);
-  for (int k = 0; k < c; ++k) b->xr[k] = dot(g->rows + static_cast<std::size_t>(b->columns[k]) * n, b->y, n);
+  ordered_inner_products(
+      c, n, [&](int k) { return g->rows + static_cast<std::size_t>(b->columns[k]) * n; }, b->y, b->xr);
   *p_out = c;
   return pos_y;
 }
