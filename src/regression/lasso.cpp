@@ -121,11 +121,22 @@ struct CoordinateDescent {
 
   double *gram_row(int j) const { return G + static_cast<std::ptrdiff_t>(idx_of[j]) * p; }
 
+  // The running decrease of the residual sum of squares and the largest scaled change of
+  // a sweep, kept in locals (registers) while the sweep stores into xr.
+  struct Totals {
+    double drop, largest;
+  };
+
   // Exact decrease of the residual sum of squares, from xr_j before the change.
-  void account(double xr_j, double xx_j, double root_xx_j, double d) {
-    *drop += d * (2.0 * xr_j - d * xx_j);
+  static void account(Totals &t, double xr_j, double xx_j, double root_xx_j, double d) {
+    t.drop += d * (2.0 * xr_j - d * xx_j);
     const double scaled = std::fabs(d) / root_xx_j;
-    if (scaled > largest) largest = scaled;
+    if (scaled > t.largest) t.largest = scaled;
+  }
+
+  void close_sweep(const Totals &t) {
+    *drop = t.drop;
+    largest = t.largest;
   }
 
   // Gives j the next Gram row and the active block j's row and column.
@@ -221,21 +232,23 @@ struct CoordinateDescent {
 
   // One sweep over all variables; returns false when a variable tried to enter past dfmax.
   bool full_sweep() {
-    largest = 0.0;
+    Totals t{*drop, 0.0};
     for (int j = next_candidate(0); j < p; j = next_candidate(j + 1)) {
       double d;
       if (!soft_threshold(xr[j], xx[j], lam[j], beta + j, &d)) continue;
       if (idx_of[j] == -1) {
         if (*count == dfmax) {
           *count = dfmax + 1;
+          close_sweep(t);
           return false;
         }
         enter(j);
       }
-      account(xr[j], xx[j], std::sqrt(xx[j]), d);
+      account(t, xr[j], xx[j], std::sqrt(xx[j]), d);
       const double *row = gram_row(j);
       for (int m = 0; m < p; ++m) xr[m] -= d * row[m];
     }
+    close_sweep(t);
     return true;
   }
 
@@ -259,17 +272,18 @@ struct CoordinateDescent {
 
   // One sweep over the active variables, keeping only their xr entries current.
   void active_sweep() {
-    largest = 0.0;
+    Totals t{*drop, 0.0};
     const int c = *count;
     double *xa = block.xa;
     for (int r = 0; r < c; ++r) {
       const int j = active[r];
       double d;
       if (!soft_threshold(xa[r], xx[j], lam[j], block.ba + r, &d)) continue;
-      account(xa[r], xx[j], block.root[r], d);
+      account(t, xa[r], xx[j], block.root[r], d);
       const double *row = block.A + r * block.k;
       for (int i = 0; i < c; ++i) xa[i] -= d * row[i];
     }
+    close_sweep(t);
   }
 
   // Brings the xr entries of variables without a Gram row up to date with the changes of
