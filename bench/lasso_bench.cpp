@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
   std::vector<Regression> problems;
   for (std::size_t g = 0; g < genes.size(); ++g) problems.push_back(regression_of(genes, g));
   const std::vector<double> pf(p, 1.0);
-  std::vector<double> xr(p), lam(p), beta(p), work(std::min(p, dfmax)),
+  std::vector<double> xr(p), lam(p), beta(p), work(lasso_work_size(p, dfmax)),
       G(static_cast<std::size_t>(dfmax) * p), best_beta(p);
   std::vector<int> idx_of(p), active(dfmax), best_active(dfmax);
   int best_count = 0;

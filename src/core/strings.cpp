@@ -136,11 +136,12 @@ int MRQ_Str_readline(FILE *fp, char **buf, size_t *cap) {
   char chunk[kChunk];
   size_t waiting = 0;  // characters in chunk
   size_t written = 0;  // characters already moved to *buf by this call
+  // Callers never share the stream during a call, so characters are read without locking.
   for (;;) {
-    const int c = getc(fp);
+    const int c = getc_unlocked(fp);
     if (c == EOF || c == '\n') break;
     if (c == '\r') {
-      const int next = getc(fp);
+      const int next = getc_unlocked(fp);
       if (next != '\n' && next != EOF) ungetc(next, fp);
       break;
     }

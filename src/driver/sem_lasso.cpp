@@ -26,6 +26,21 @@ int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_
 // reduce runs one result at a time).
 long rows_reduced = 0;
 
+// The parent genes' Gram matrix of this process, when it computes regressions and the
+// matrix pays: it costs about q*q*n/2 multiply-adds once, where each path without it
+// computes a Gram row of q*n for every variable that enters (up to n/2 of them).
+SemGram *shared_gram = nullptr;
+constexpr double kSharedGramBytes = 1024.0 * 1024.0 * 1024.0;
+
+bool computes_regressions(const Args *a, int mpi_size, int rank) {
+  return !a->dryrun && (mpi_size == 1 || rank != 0);
+}
+
+bool shared_gram_pays(const Args *a) {
+  const double targets = static_cast<double>(a->y_list->size), q = static_cast<double>(a->x_list->size);
+  return targets * a->n >= q && SemGram_bytes(a) <= kSharedGramBytes;
+}
+
 }  // namespace
 
 void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
@@ -39,10 +54,19 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
     fflush(MOVRA_ERR);
   }
   int p = 0;
-  int pos_y = prepare_sem_data(a, b, y, &p);
+  const double n_eff = static_cast<double>(a->n);
+  int pos_y;
+  if (shared_gram != nullptr) {
+    pos_y = prepare_sem_gram(a, shared_gram, b, y, &p);
+    vclassopath_gram(a->n, p, {shared_gram->C, shared_gram->q, b->columns}, b->xx, b->y, b->nlambda, b->dfmax,
+                     b->eval, b->ratio, b->pf, n_eff, b->xr, b->lam, b->beta, b->work, b->G, b->idx_of,
+                     b->active, r + 1);
+  } else {
+    pos_y = prepare_sem_data(a, b, y, &p);
+    vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n_eff, b->xr,
+                b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
+  }
   r[0] = pos_y;
-  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf,
-              static_cast<double>(a->n), b->xr, b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
   if (a->list_fp != nullptr) {
 #pragma omp critical
     movral1_write_sem_records(a->list_fp, a->x_list, y, pos_y, r + 1);
@@ -64,8 +88,9 @@ int movral1_sem_lasso_reduce(MRQ_DLB_Task *t, void *data, void *result, int size
 }
 
 void movral1_sem_lasso(Args *a) {
-  int mpi_size = 1;
+  int mpi_size = 1, rank = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   movral1_check_list_options(a, mpi_size, false);
 
   fprintf(MOVRA_ERR, "Structural Equation Modeling with lasso mode (semlasso) started.\n");
@@ -81,7 +106,10 @@ void movral1_sem_lasso(Args *a) {
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
   rows_reduced = 0;
+  if (computes_regressions(a, mpi_size, rank) && shared_gram_pays(a)) shared_gram = SemGram_new(a);
   MRQ_DLB_exec(d);
+  SemGram_delete(shared_gram);
+  shared_gram = nullptr;
   a->total_tasks += MRQ_DLB_total_task(d);
   movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), false);
 

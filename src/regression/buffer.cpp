@@ -83,10 +83,11 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   b->xx = allocate<double>(px, 1, &total);
   b->lam = allocate<double>(px, 1, &total);
   b->beta = allocate<double>(px, 1, &total);
-  b->work = allocate<double>(px, 1, &total);
+  b->work = allocate<double>(lasso_work_size(static_cast<int>(px), static_cast<int>(dfmax)), 1, &total);
   b->G = allocate<double>(dfmax, px, &total);
   b->idx_of = allocate<int>(px, 1, &total);
   b->active = allocate<int>(dfmax, 1, &total);
+  b->columns = allocate<int>(px, 1, &total);
 
   for (std::size_t j = 0; j < px; ++j) b->pf[j] = 1.0;
   b->nlambda = 100;

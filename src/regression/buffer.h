@@ -28,6 +28,7 @@ struct Buffer {
   double *G;                    // dfmax * px: Gram rows
   int *idx_of;                  // px: Gram row of each variable, -1 if none
   int *active;                  // dfmax: variables in order of entry
+  int *columns;                 // px: shared Gram-matrix position of each column (prepare_sem_gram)
   double *result;               // px + 2: result block handed to the balancer
   MRQ_IntArray *list_parents;   // list type 3 only (else NULL): 1-based parent numbers kept
   MRQ_DoubleArray *list_coefs;  // list type 3 only: coefficients parallel to list_parents

@@ -4,8 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "regression/lasso_narrow.h"
 
@@ -56,55 +58,98 @@ void dots(const double *x, const double *const (&cols)[C], int n, double (&out)[
   }
 }
 
+// Soft-thresholds one coefficient against its partial residual xr_j + xx_j * beta; returns
+// true and the change d when the coefficient moved.
+inline bool soft_threshold(double xr_j, double xx_j, double lam_j, double *beta_j, double *d) {
+  const double old = *beta_j;
+  const double z = xr_j + xx_j * old;
+  const double excess = std::fabs(z) - lam_j;
+  double updated = 0.0;
+  if (excess > 0.0) {
+    if (z > 0.0)
+      updated = excess / xx_j;
+    else if (z < 0.0)
+      updated = -excess / xx_j;
+  }
+  *beta_j = updated;
+  if (updated == old) return false;
+  *d = updated - old;
+  return true;
+}
+
+// The part of `work` that the solver keeps between the calls of one path, and its scratch.
+// k = min(p, dfmax) bounds the active count.
+struct ActiveBlock {
+  std::ptrdiff_t k;
+  double *A;      // k * k: A[r*k + s] = <column active[r], column active[s]>
+  double *saved;  // k: active coefficients at the start of an active phase
+  double *xa;     // k: xr of the active variables during an active phase
+  double *ba;     // k: their coefficients during the phase
+  double *root;   // k: square roots of their squared lengths
+
+  ActiveBlock(int p, int dfmax, double *work)
+      : k(std::max(0, std::min(p, dfmax))),
+        A(work),
+        saved(work + k * k),
+        xa(saved + k),
+        ba(xa + k),
+        root(ba + k) {}
+};
+
+// Where Gram rows come from: inner products of the columns of X, or entries of a Gram
+// matrix computed beforehand with the same inner products.
+struct FromColumns {
+  int n;
+  const double *X;
+};
+
 // The state of one lasso_core call: the caller's arrays plus the largest scaled change of
-// the current sweep. V is the vector type of the blocked loops.
-template <class V>
+// the current sweep. V is the vector type of the blocked loops; Rows is FromColumns or
+// LassoGram.
+template <class V, class Rows>
 struct CoordinateDescent {
-  int n, p;
-  const double *X, *xx, *lam;
+  int p;
+  Rows rows;
+  const double *xx, *lam;
   double *xr, *beta;
   int dfmax;
   double *G;
   int *idx_of, *count, *active;
-  double *drop, *work;
+  double *drop;
+  ActiveBlock block;
   double largest = 0.0;
 
   double *gram_row(int j) const { return G + static_cast<std::ptrdiff_t>(idx_of[j]) * p; }
 
-  // Soft-thresholds beta[j] against the partial residual; returns true and the change d
-  // when the coefficient moved.
-  bool soft_threshold(int j, double *d) const {
-    const double old = beta[j];
-    const double z = xr[j] + xx[j] * old;
-    const double excess = std::fabs(z) - lam[j];
-    double updated = 0.0;
-    if (excess > 0.0) {
-      if (z > 0.0)
-        updated = excess / xx[j];
-      else if (z < 0.0)
-        updated = -excess / xx[j];
-    }
-    beta[j] = updated;
-    if (updated == old) return false;
-    *d = updated - old;
-    return true;
-  }
-
-  // Exact decrease of the residual sum of squares, read before xr[j] changes.
-  void account(int j, double d) {
-    *drop += d * (2.0 * xr[j] - d * xx[j]);
-    const double scaled = std::fabs(d) / std::sqrt(xx[j]);
+  // Exact decrease of the residual sum of squares, from xr_j before the change.
+  void account(double xr_j, double xx_j, double root_xx_j, double d) {
+    *drop += d * (2.0 * xr_j - d * xx_j);
+    const double scaled = std::fabs(d) / root_xx_j;
     if (scaled > largest) largest = scaled;
   }
 
-  const double *column(int m) const { return X + static_cast<std::ptrdiff_t>(m) * n; }
-
-  // Gives j the next Gram row; entries of variables that own a row already are copied by
-  // symmetry, so X is read only for the others, kBatch columns at a time.
+  // Gives j the next Gram row and the active block j's row and column.
   void enter(int j) {
-    constexpr int kBatch = 4;
     const int r = *count;
     double *row = G + static_cast<std::ptrdiff_t>(r) * p;
+    if constexpr (std::is_same_v<Rows, FromColumns>)
+      fill_row_from_columns(j, row);
+    else
+      fill_row_from_gram(j, row);
+    idx_of[j] = r;
+    active[r] = j;
+    *count = r + 1;
+    double *A = block.A;
+    for (int s = 0; s < r; ++s) A[r * block.k + s] = A[s * block.k + r] = row[active[s]];
+    A[r * block.k + r] = row[j];
+  }
+
+  // Entries of variables that own a row already are copied by symmetry, so X is read only
+  // for the others, kBatch columns at a time.
+  void fill_row_from_columns(int j, double *row) const {
+    constexpr int kBatch = 4;
+    const int n = rows.n;
+    auto column = [&](int m) { return rows.X + static_cast<std::ptrdiff_t>(m) * n; };
     const double *xj = column(j);
     int batch[kBatch];
     int pending = 0;
@@ -131,17 +176,55 @@ struct CoordinateDescent {
       dots<V>(xj, cols, n, out);
       row[batch[b]] = out[0];
     }
-    idx_of[j] = r;
-    active[r] = j;
-    *count = r + 1;
+  }
+
+  void fill_row_from_gram(int j, double *row) const {
+    const double *from = rows.C + static_cast<std::ptrdiff_t>(rows.columns[j]) * rows.ld;
+    for (int m = 0; m < p; ++m) row[m] = from[rows.columns[m]];
+    row[j] = xx[j];
+  }
+
+  // First variable from j on whose update can move it: one with a coefficient that is not
+  // +0.0, or with |xr| above its penalty. A variable at +0.0 below its penalty keeps it.
+  int next_candidate(int j) const {
+    constexpr int kW = kWidth<V>;
+    typedef long long Mask __attribute__((vector_size(sizeof(V))));
+    for (; j % kW != 0 && j < p; ++j)
+      if (movable(j)) return j;
+    for (; j + kW <= p; j += kW) {
+      V b, r, l;
+      load(b, beta + j);
+      load(r, xr + j);
+      load(l, lam + j);
+      Mask bits;
+      std::memcpy(&bits, &b, sizeof bits);
+      const V magnitude = r < 0.0 ? -r : r;
+      const Mask moves = (bits != 0) | (magnitude - l > 0.0);
+      long long lanes[kW];
+      std::memcpy(lanes, &moves, sizeof lanes);
+      long long any = 0;
+      for (int q = 0; q < kW; ++q) any |= lanes[q];
+      if (any == 0) continue;
+      for (int q = 0; q < kW; ++q)
+        if (lanes[q] != 0) return j + q;
+    }
+    for (; j < p; ++j)
+      if (movable(j)) return j;
+    return p;
+  }
+
+  bool movable(int j) const {
+    std::uint64_t bits;
+    std::memcpy(&bits, beta + j, sizeof bits);
+    return bits != 0 || std::fabs(xr[j]) - lam[j] > 0.0;
   }
 
   // One sweep over all variables; returns false when a variable tried to enter past dfmax.
   bool full_sweep() {
     largest = 0.0;
-    for (int j = 0; j < p; ++j) {
+    for (int j = next_candidate(0); j < p; j = next_candidate(j + 1)) {
       double d;
-      if (!soft_threshold(j, &d)) continue;
+      if (!soft_threshold(xr[j], xx[j], lam[j], beta + j, &d)) continue;
       if (idx_of[j] == -1) {
         if (*count == dfmax) {
           *count = dfmax + 1;
@@ -149,36 +232,52 @@ struct CoordinateDescent {
         }
         enter(j);
       }
-      account(j, d);
+      account(xr[j], xx[j], std::sqrt(xx[j]), d);
       const double *row = gram_row(j);
       for (int m = 0; m < p; ++m) xr[m] -= d * row[m];
     }
     return true;
   }
 
+  // Copies the active variables' xr and coefficients into the block, which the active
+  // sweeps then update in place: the Gram entries they need lie in one contiguous row.
+  void gather_active() {
+    for (int r = 0; r < *count; ++r) {
+      const int j = active[r];
+      block.saved[r] = block.ba[r] = beta[j];
+      block.xa[r] = xr[j];
+      block.root[r] = std::sqrt(xx[j]);
+    }
+  }
+
+  void scatter_active() {
+    for (int r = 0; r < *count; ++r) {
+      xr[active[r]] = block.xa[r];
+      beta[active[r]] = block.ba[r];
+    }
+  }
+
   // One sweep over the active variables, keeping only their xr entries current.
   void active_sweep() {
     largest = 0.0;
     const int c = *count;
+    double *xa = block.xa;
     for (int r = 0; r < c; ++r) {
       const int j = active[r];
       double d;
-      if (!soft_threshold(j, &d)) continue;
-      account(j, d);
-      const double *row = gram_row(j);
-      for (int i = 0; i < c; ++i) xr[active[i]] -= d * row[active[i]];
+      if (!soft_threshold(xa[r], xx[j], lam[j], block.ba + r, &d)) continue;
+      account(xa[r], xx[j], block.root[r], d);
+      const double *row = block.A + r * block.k;
+      for (int i = 0; i < c; ++i) xa[i] -= d * row[i];
     }
-  }
-
-  void save_active_coefficients() {
-    for (int r = 0; r < *count; ++r) work[r] = beta[active[r]];
   }
 
   // Brings the xr entries of variables without a Gram row up to date with the changes of
   // the active coefficients during the active phase.
   void refresh_inactive() {
     const int c = *count;
-    for (int r = 0; r < c; ++r) work[r] = beta[active[r]] - work[r];
+    double *change = block.saved;
+    for (int r = 0; r < c; ++r) change[r] = beta[active[r]] - change[r];
     // Blocks of kBlock variables keep their sums in registers while the rows stream by;
     // each sum still runs over r in order.
     constexpr int kBlock = 16, kVectors = kBlock / kWidth<V>;
@@ -187,7 +286,7 @@ struct CoordinateDescent {
       V s[kVectors] = {};
       for (int r = 0; r < c; ++r) {
         const double *g = G + static_cast<std::ptrdiff_t>(r) * p + j0;
-        const double w = work[r];
+        const double w = change[r];
         for (int q = 0; q < kVectors; ++q) {
           V gv;
           load(gv, g + q * kWidth<V>);
@@ -202,7 +301,7 @@ struct CoordinateDescent {
     for (int j = j0; j < p; ++j) {
       if (idx_of[j] != -1) continue;
       double s = 0.0;
-      for (int r = 0; r < c; ++r) s += G[static_cast<std::ptrdiff_t>(r) * p + j] * work[r];
+      for (int r = 0; r < c; ++r) s += G[static_cast<std::ptrdiff_t>(r) * p + j] * change[r];
       xr[j] -= s;
     }
   }
@@ -213,11 +312,12 @@ struct CoordinateDescent {
       ++sweeps;
       full_sweep();
       if (largest < tol || sweeps > maxiter || *count > dfmax) return;
-      save_active_coefficients();
+      gather_active();
       do {
         ++sweeps;
         active_sweep();
       } while (!(largest < tol) && !(sweeps > maxiter));
+      scatter_active();
       refresh_inactive();
     }
   }
@@ -226,14 +326,74 @@ struct CoordinateDescent {
 // The whole fit in one function per instruction set: flatten inlines every helper, so
 // that all of it is compiled for that set.
 #if defined(__x86_64__)
-__attribute__((flatten, target("avx2"))) void descend_avx2(CoordinateDescent<Quad> cd, double tol,
+template <class Rows>
+__attribute__((flatten, target("avx2"))) void descend_avx2(CoordinateDescent<Quad, Rows> cd, double tol,
                                                            int maxiter) {
   cd.run(tol, maxiter);
 }
 #endif
 
-__attribute__((flatten)) void descend_narrow(CoordinateDescent<Pair> cd, double tol, int maxiter) {
+template <class Rows>
+__attribute__((flatten)) void descend_narrow(CoordinateDescent<Pair, Rows> cd, double tol, int maxiter) {
   cd.run(tol, maxiter);
+}
+
+bool processor_has_avx2() {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+#else
+  return false;
+#endif
+}
+
+// One fit from rows of either source, in the widest build the processor runs.
+template <class Rows>
+void descend(int p, const Rows &rows, const double *xx, const double *lam, double *xr, double tol,
+             double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
+             double *drop, double *work) {
+#if defined(__x86_64__)
+  if (processor_has_avx2()) {
+    descend_avx2<Rows>({p, rows, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}},
+                       tol, maxiter);
+    return;
+  }
+#endif
+  descend_narrow<Rows>({p, rows, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}},
+                       tol, maxiter);
+}
+
+// Row a of the upper triangle of a Gram matrix: C[a*q + b] for b >= a, each entry one
+// dots() call as in fill_row_from_columns.
+template <class V>
+void gram_upper_row(int n, int q, const double *columns, int a, double *C) {
+  constexpr int kBatch = 4;
+  auto column = [&](int m) { return columns + static_cast<std::ptrdiff_t>(m) * n; };
+  double *row = C + static_cast<std::ptrdiff_t>(a) * q;
+  int b = a;
+  for (; b + kBatch <= q; b += kBatch) {
+    const double *const cols[kBatch] = {column(b), column(b + 1), column(b + 2), column(b + 3)};
+    double out[kBatch];
+    dots<V>(column(a), cols, n, out);
+    for (int t = 0; t < kBatch; ++t) row[b + t] = out[t];
+  }
+  for (; b < q; ++b) {
+    const double *const cols[1] = {column(b)};
+    double out[1];
+    dots<V>(column(a), cols, n, out);
+    row[b] = out[0];
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((flatten, target("avx2"))) void gram_upper_row_avx2(int n, int q, const double *columns, int a,
+                                                                  double *C) {
+  gram_upper_row<Quad>(n, q, columns, a, C);
+}
+#endif
+
+__attribute__((flatten)) void gram_upper_row_narrow(int n, int q, const double *columns, int a, double *C) {
+  gram_upper_row<Pair>(n, q, columns, a, C);
 }
 
 int nonzero_count(const double *beta, const int *idx, int m) {
@@ -247,9 +407,9 @@ double log_likelihood(double yy, double drop, double n) {
   return -(n / 2.0) * (1.0 + std::log(kTwoPi * (yy - drop) / n));
 }
 
-// The path shared by both entry points; `keep_best` records the selected step.
-template <class KeepBest>
-void lasso_path(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
+// The path shared by all entry points; `keep_best` records the selected step.
+template <class Rows, class KeepBest>
+void lasso_path(int n, int p, const Rows &rows, const double *xx, const double *y, int nlambda, int dfmax,
                 lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr, double *lam,
                 double *beta, double *work, double *G, int *idx_of, int *active, double *best_beta,
                 KeepBest keep_best) {
@@ -272,8 +432,8 @@ void lasso_path(int n, int p, const double *X, const double *xx, const double *y
 
   for (int k = 0; k < nlambda; ++k) {
     for (int j = 0; j < p; ++j) lam[j] = pf[j] * lambda;
-    lasso_core(n, p, X, xx, lam, xr, kPathTol, beta, kPathMaxIter, dfmax, G, idx_of, &count, active, &drop,
-               work);
+    descend(p, rows, xx, lam, xr, kPathTol, beta, kPathMaxIter, dfmax, G, idx_of, &count, active, &drop,
+            work);
     if (count > dfmax) return;
     double loglik, crit;
     eval(beta, active, count, yy, drop, n_eff, &loglik, &crit);
@@ -291,6 +451,11 @@ void lasso_path(int n, int p, const double *X, const double *xx, const double *y
 }
 
 }  // namespace
+
+std::size_t lasso_work_size(int p, int dfmax) {
+  const std::size_t k = static_cast<std::size_t>(std::max(0, std::min(p, dfmax)));
+  return std::max<std::size_t>(1, k * k + 4 * k);
+}
 
 void lasso_eval_calc(const double *beta, const int *idx, int m, double yy, double drop, double n, int *df,
                      double *loglik) {
@@ -323,20 +488,14 @@ void lasso_eval_AIC(const double *beta, const int *idx, int m, double yy, double
 void lasso_core(int n, int p, const double *X, const double *xx, const double *lam, double *xr, double tol,
                 double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
                 double *drop, double *work) {
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
-    descend_avx2({n, p, X, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, work}, tol, maxiter);
-    return;
-  }
-#endif
-  lasso_core_narrow(n, p, X, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of, count, active, drop, work);
+  descend(p, FromColumns{n, X}, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of, count, active, drop, work);
 }
 
 void lasso_core_narrow(int n, int p, const double *X, const double *xx, const double *lam, double *xr,
                        double tol, double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count,
                        int *active, double *drop, double *work) {
-  descend_narrow({n, p, X, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, work}, tol, maxiter);
+  descend_narrow<FromColumns>(
+      {p, {n, X}, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}}, tol, maxiter);
 }
 
 void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
@@ -344,8 +503,8 @@ void cvvclassopath(int n, int p, const double *X, const double *xx, const double
                    double *lam, double *beta, double *work, double *G, int *idx_of, int *active,
                    int *best_active, int *best_count, double *best_beta) {
   *best_count = 0;
-  lasso_path(n, p, X, xx, y, nlambda, dfmax, eval, ratio, pf, n_eff, xr, lam, beta, work, G, idx_of, active,
-             best_beta, [&](int count) {
+  lasso_path(n, p, FromColumns{n, X}, xx, y, nlambda, dfmax, eval, ratio, pf, n_eff, xr, lam, beta, work, G,
+             idx_of, active, best_beta, [&](int count) {
                *best_count = count;
                for (int r = 0; r < count; ++r) best_active[r] = active[r];
              });
@@ -354,6 +513,28 @@ void cvvclassopath(int n, int p, const double *X, const double *xx, const double
 void vclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
                  lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr, double *lam,
                  double *beta, double *work, double *G, int *idx_of, int *active, double *best_beta) {
-  lasso_path(n, p, X, xx, y, nlambda, dfmax, eval, ratio, pf, n_eff, xr, lam, beta, work, G, idx_of, active,
-             best_beta, [](int) {});
+  lasso_path(n, p, FromColumns{n, X}, xx, y, nlambda, dfmax, eval, ratio, pf, n_eff, xr, lam, beta, work, G,
+             idx_of, active, best_beta, [](int) {});
+}
+
+void vclassopath_gram(int n, int p, const LassoGram &gram, const double *xx, const double *y, int nlambda,
+                      int dfmax, lasso_eval_func eval, double ratio, const double *pf, double n_eff,
+                      double *xr, double *lam, double *beta, double *work, double *G, int *idx_of,
+                      int *active, double *best_beta) {
+  lasso_path(n, p, gram, xx, y, nlambda, dfmax, eval, ratio, pf, n_eff, xr, lam, beta, work, G, idx_of,
+             active, best_beta, [](int) {});
+}
+
+void lasso_gram_matrix(int n, int q, const double *columns, double *C) {
+  auto upper_row = gram_upper_row_narrow;
+#if defined(__x86_64__)
+  if (processor_has_avx2()) upper_row = gram_upper_row_avx2;
+#endif
+    // Rows shrink along the triangle: hand them out one at a time.
+#pragma omp parallel for schedule(dynamic, 1)
+  for (int a = 0; a < q; ++a) upper_row(n, q, columns, a, C);
+#pragma omp parallel for schedule(static)
+  for (int a = 0; a < q; ++a)
+    for (int b = 0; b < a; ++b)
+      C[static_cast<std::ptrdiff_t>(a) * q + b] = C[static_cast<std::ptrdiff_t>(b) * q + a];
 }

@@ -13,6 +13,8 @@
 // passes the arrays of its own workspace. No MPI.
 #pragma once
 
+#include <cstddef>
+
 // Model-selection evaluator. beta: coefficients in column order; idx: the active list, m
 // its length; yy: sum of squares of the response; drop: decrease of the residual sum of
 // squares from the empty model, so RSS = yy - drop; n: effective sample size. Writes the
@@ -36,6 +38,9 @@ void lasso_eval_AIC(const double *beta, const int *idx, int m, double yy, double
 void lasso_eval_calc(const double *beta, const int *idx, int m, double yy, double drop, double n, int *df,
                      double *loglik);
 
+// Doubles of `work` that the solver needs for p variables and at most dfmax active ones.
+std::size_t lasso_work_size(int p, int dfmax);
+
 // One lasso fit for the fixed penalties lam[0..p-1], continuing from the state in beta, xr,
 // G, idx_of, active, *count and *drop, which it updates in place:
 //   xr[p]          inner products of the columns with the residual y - X*beta;
@@ -44,7 +49,8 @@ void lasso_eval_calc(const double *beta, const int *idx, int m, double yy, doubl
 //   active[dfmax]  variables in order of entry, *count of them; a variable stays listed
 //                  even when its coefficient returns to 0;
 //   *drop          decrease of the residual sum of squares since the start of the path;
-//   work           scratch of at least min(p, dfmax) doubles.
+//   work           lasso_work_size(p, dfmax) doubles: the Gram entries among the active
+//                  variables, kept like G from call to call of one path, and scratch.
 // xx[j] is the squared length of column j. Runs cyclic full sweeps over all variables and,
 // between them, sweeps over the active variables until the largest scaled change
 // |d|/sqrt(xx[j]) of a full sweep is below tol, or more than maxiter sweeps ran. When a
@@ -63,8 +69,8 @@ void lasso_core(int n, int p, const double *X, const double *xx, const double *l
 // goes to best_active[0..*best_count-1] and its p coefficients to best_beta. When no step is
 // selected (every criterion NaN or not below the largest finite double), *best_count is 0
 // and best_beta is all 0.0.
-// Sizes: xr, lam, beta, idx_of, best_beta p; G dfmax*p; active, best_active dfmax; work as
-// for lasso_core. beta, G, idx_of and active are reset at the start of the path.
+// Sizes: xr, lam, beta, idx_of, best_beta p; G dfmax*p; active, best_active dfmax; work
+// lasso_work_size(p, dfmax). beta, G, idx_of and active are reset at the start of the path.
 void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
                    lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr,
                    double *lam, double *beta, double *work, double *G, int *idx_of, int *active,
@@ -74,3 +80,24 @@ void cvvclassopath(int n, int p, const double *X, const double *xx, const double
 void vclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
                  lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr, double *lam,
                  double *beta, double *work, double *G, int *idx_of, int *active, double *best_beta);
+
+// A Gram matrix computed beforehand: the inner product of problem columns j and m is
+// C[columns[j]*ld + columns[m]] (for j != m; the diagonal comes from xx).
+struct LassoGram {
+  const double *C;
+  std::ptrdiff_t ld;
+  const int *columns;
+};
+
+// The solver's inner products of the q columns of `columns` (n rows each, column-major),
+// bit for bit those that lasso_core computes from X: C[a*q + b] for all a, b (q*q
+// doubles, the caller's). Shares the rows out over the OpenMP threads of the caller; the
+// result does not depend on their number.
+void lasso_gram_matrix(int n, int q, const double *columns, double *C);
+
+// vclassopath with Gram rows gathered from `gram` instead of computed from X: the same
+// result, bit for bit, as vclassopath on the columns from which gram.C was built.
+void vclassopath_gram(int n, int p, const LassoGram &gram, const double *xx, const double *y, int nlambda,
+                      int dfmax, lasso_eval_func eval, double ratio, const double *pf, double n_eff,
+                      double *xr, double *lam, double *beta, double *work, double *G, int *idx_of,
+                      int *active, double *best_beta);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+
+#include "regression/lasso.h"
 
 namespace {
 
@@ -44,14 +47,35 @@ double centred(const double *row, int m, double *out) {
   return ss;
 }
 
-double dot(const double *u, const double *v, int m) {
-  double s = 0.0;
-  for (int i = 0; i < m; ++i) s += u[i] * v[i];
-  return s;
+// out[c] = sum over i < m of column(c)[i] * y[i], added in order of i, for c < count.
+// Eight columns go together so that eight independent sums advance at once; each sum is
+// still the plain ordered one.
+template <class Column>
+void ordered_inner_products(int count, int m, Column column, const double *y, double *out) {
+  constexpr int kTogether = 8;
+  int c = 0;
+  for (; c + kTogether <= count; c += kTogether) {
+    const double *col[kTogether];
+    double sum[kTogether];
+    for (int t = 0; t < kTogether; ++t) {
+      col[t] = column(c + t);
+      sum[t] = 0.0;
+    }
+    for (int i = 0; i < m; ++i)
+      for (int t = 0; t < kTogether; ++t) sum[t] += col[t][i] * y[i];
+    for (int t = 0; t < kTogether; ++t) out[c + t] = sum[t];
+  }
+  for (; c < count; ++c) {
+    const double *u = column(c);
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i) sum += u[i] * y[i];
+    out[c] = sum;
+  }
 }
 
 void inner_products_with_response(Buffer *b, int rows, int columns) {
-  for (int c = 0; c < columns; ++c) b->xr[c] = dot(b->X + static_cast<std::size_t>(c) * rows, b->y, rows);
+  ordered_inner_products(
+      columns, rows, [&](int c) { return b->X + static_cast<std::size_t>(c) * rows; }, b->y, b->xr);
 }
 
 }  // namespace
@@ -106,6 +130,59 @@ int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out) {
   }
   centred(gene_row(a, y), n, b->y);
   inner_products_with_response(b, n, c);
+  *p_out = c;
+  return pos_y;
+}
+
+double SemGram_bytes(const Args *a) {
+  const double q = static_cast<double>(a->x_list->size), n = a->n;
+  return 8.0 * (q * n + q + q * q);
+}
+
+SemGram *SemGram_new(const Args *a) {
+  const int n = a->n, q = static_cast<int>(a->x_list->size);
+  const std::size_t nz = static_cast<std::size_t>(n), qz = static_cast<std::size_t>(q);
+  auto *g = static_cast<SemGram *>(std::calloc(1, sizeof(SemGram)));
+  if (g == nullptr) return nullptr;
+  g->q = q;
+  g->n = n;
+  g->rows = static_cast<double *>(std::malloc(sizeof(double) * (qz * nz > 0 ? qz * nz : 1)));
+  g->xx = static_cast<double *>(std::malloc(sizeof(double) * (qz > 0 ? qz : 1)));
+  g->C = static_cast<double *>(std::malloc(sizeof(double) * (qz * qz > 0 ? qz * qz : 1)));
+  if (g->rows == nullptr || g->xx == nullptr || g->C == nullptr) {
+    SemGram_delete(g);
+    return nullptr;
+  }
+  for (int j = 0; j < q; ++j) g->xx[j] = centred(gene_row(a, a->x_list->data[j]), n, g->rows + j * nz);
+  lasso_gram_matrix(n, q, g->rows, g->C);
+  return g;
+}
+
+void SemGram_delete(SemGram *g) {
+  if (g == nullptr) return;
+  std::free(g->rows);
+  std::free(g->xx);
+  std::free(g->C);
+  std::free(g);
+}
+
+int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out) {
+  const int n = a->n;
+  const int px = static_cast<int>(a->x_list->size);
+  int pos_y = -1;
+  int c = 0;
+  for (int j = 0; j < px; ++j) {
+    if (a->x_list->data[j] == y) {
+      pos_y = j;
+      continue;
+    }
+    b->columns[c] = j;
+    b->xx[c] = g->xx[j];
+    ++c;
+  }
+  centred(gene_row(a, y), n, b->y);
+  ordered_inner_products(
+      c, n, [&](int k) { return g->rows + static_cast<std::size_t>(b->columns[k]) * n; }, b->y, b->xr);
   *p_out = c;
   return pos_y;
 }

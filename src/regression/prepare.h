@@ -32,3 +32,28 @@ LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, i
 // Plain problem over all n samples: columns and response centred on their
 // means. Returns the target's parent-list position; *p_out the column count.
 int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out);
+
+// The plain problems of many targets share their columns: the centred parent genes. A
+// SemGram holds them once per process with their squared lengths and their Gram matrix,
+// so that a path gathers its Gram rows instead of computing them.
+struct SemGram {
+  int q;         // parent positions (size of x_list)
+  int n;         // samples
+  double *rows;  // q * n: centred parent gene of each position, n values each
+  double *xx;    // q: squared lengths of the rows
+  double *C;     // q * q: the solver's inner products of the rows (lasso_gram_matrix)
+};
+
+// Bytes that SemGram_new would allocate for the run's parent list.
+double SemGram_bytes(const Args *a);
+
+// Builds the shared matrices from Dx, n and x_list of Args; the Gram matrix is shared out
+// over the caller's OpenMP threads. Returns NULL, allocating nothing, when the memory
+// cannot be had. The caller owns the result (SemGram_delete). Local.
+SemGram *SemGram_new(const Args *a);
+void SemGram_delete(SemGram *g);
+
+// prepare_sem_data from the shared matrices, bit for bit the same y, xx and xr; instead
+// of X it writes b->columns, the position in g of each column, for the LassoGram
+// {g->C, g->q, b->columns} of vclassopath_gram.
+int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out);

@@ -38,9 +38,9 @@ TEST(BufferNew, AllocationAndMemoryLines) {
       // Predictor matrix 800,000 bytes, Gram rows 400,000, vectors about 70,000.
       {100, 1000, "1"},
       // Predictor matrix 1,080,000,000 bytes, Gram rows 540,000,000, vectors
-      // 9,204,016, record a few hundred: 1,629,204,xxx bytes, 1,553 MiB (the pages
-      // are never touched).
-      {1000, 135000, "1,553"},
+      // 8,664,016, solver block 2,016,000 (500 x 500 + 4 x 500 doubles), record a few
+      // hundred: 1,630,680,xxx bytes, 1,555 MiB (the pages are never touched).
+      {1000, 135000, "1,555"},
   };
   for (const Case &c : cases) {
     ProblemArgs pa(c.n, {}, first_genes(c.px));
@@ -84,8 +84,10 @@ TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
     fill_whole(b->best_active, df);
     fill_whole(b->active, df);
     fill_whole(b->G, df * px);
-    for (double *v : {b->best_beta, b->xr, b->xx, b->lam, b->beta, b->work}) fill_whole(v, px);
+    for (double *v : {b->best_beta, b->xr, b->xx, b->lam, b->beta}) fill_whole(v, px);
+    fill_whole(b->work, lasso_work_size(c.px, c.dfmax));
     fill_whole(b->idx_of, px);
+    fill_whole(b->columns, px);
     fill_whole(b->result, px + 2);
 
     if (c.list_type == 3) {

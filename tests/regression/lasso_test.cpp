@@ -1,6 +1,7 @@
 #include "regression/lasso.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -130,7 +131,7 @@ struct PathRun {
       : xr(pr.Xty),
         lam(pr.p, kNaN),
         beta(pr.p, kNaN),
-        work(std::min(pr.p, dfmax), kNaN),
+        work(lasso_work_size(pr.p, dfmax), kNaN),
         G(static_cast<std::size_t>(dfmax) * pr.p, kNaN),
         best_beta(pr.p, kNaN),
         idx_of(pr.p, kUnset),
@@ -371,10 +372,10 @@ TEST(LassoCore, OneUpdateFromZero) {
   double G[] = {kNaN};
   int idx_of[] = {-1};
   int active[] = {kUnset};
-  double work[] = {kNaN};
+  std::vector<double> work(lasso_work_size(1, 1), kNaN);
   int count = 0;
   double drop = 0.0;
-  lasso_core(2, 1, X, xx, lam, xr, 1e-05, beta, 100, 1, G, idx_of, &count, active, &drop, work);
+  lasso_core(2, 1, X, xx, lam, xr, 1e-05, beta, 100, 1, G, idx_of, &count, active, &drop, work.data());
   EXPECT_EQ(beta[0], 1.0);
   EXPECT_EQ(drop, 4.0);
   EXPECT_EQ(xr[0], 1.0);
@@ -418,7 +419,7 @@ struct CoreState {
       : xr(pr.Xty),
         beta(pr.p, 0.0),
         G(static_cast<std::size_t>(dfmax) * pr.p, 0.0),
-        work(std::min(pr.p, dfmax), kNaN),
+        work(lasso_work_size(pr.p, dfmax), kNaN),
         idx_of(pr.p, -1),
         active(dfmax, kUnset) {}
   bool operator==(const CoreState &o) const {
@@ -448,6 +449,26 @@ TEST(LassoCore, BothVectorWidthsGiveTheSameBits) {
     }
     EXPECT_GT(wide.count, 4);  // several entries, phases and refreshes compared
   }
+}
+
+TEST(LassoGramMatrix, SymmetricPlainInnerProductsThatDoNotDependOnTheThreads) {
+  // 37 rows: tails past whole vectors and lanes; 23 columns: rows past whole batches.
+  const Problem pr = random_problem(37, 23, 71);
+  std::vector<double> one(pr.p * pr.p, kNaN), four(pr.p * pr.p, kNaN);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), one.data());
+  omp_set_num_threads(4);
+  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), four.data());
+  omp_set_num_threads(threads);
+  EXPECT_TRUE(one == four);
+  for (int a = 0; a < pr.p; ++a)
+    for (int b = 0; b < pr.p; ++b) {
+      double plain = 0.0;
+      for (int i = 0; i < pr.n; ++i) plain += pr.column(a)[i] * pr.column(b)[i];
+      EXPECT_NEAR(one[a * pr.p + b], plain, kRounding * std::sqrt(pr.xx[a] * pr.xx[b])) << a << ", " << b;
+      EXPECT_EQ(one[a * pr.p + b], one[b * pr.p + a]);
+    }
 }
 
 TEST(PathEdges, DfmaxZeroKeepsTheEmptyModelOfStepZero) {

@@ -182,4 +182,40 @@ TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
   EXPECT_GT(expect_lasso_optimal_on_path(b, n, p, b->ratio), 0);
 }
 
+TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
+  // Parent lists with the target in the middle, absent, and listed twice.
+  std::vector<int> absent, twice = all_genes();
+  for (int g = 0; g < raw_->genes; ++g)
+    if (g != 40) absent.push_back(g);
+  twice.push_back(40);
+  for (const std::vector<int> &parents : {all_genes(), absent, twice}) {
+    ProblemArgs pa(raw_->samples, standardised_rows(*raw_), parents);
+    SemGram *g = SemGram_new(&pa.args);
+    ASSERT_NE(g, nullptr);
+    Buffer *plain = Buffer_new(0, &pa.args), *shared = Buffer_new(0, &pa.args);
+    const int n = pa.args.n;
+    for (int target : {0, 40, 199}) {
+      SCOPED_TRACE(testing::Message() << "target " << target << ", " << parents.size() << " parents");
+      int p_plain = 0, p_shared = 0;
+      ASSERT_EQ(prepare_sem_gram(&pa.args, g, shared, target, &p_shared),
+                prepare_sem_data(&pa.args, plain, target, &p_plain));
+      ASSERT_EQ(p_shared, p_plain);
+      const int p = p_plain;
+      ASSERT_TRUE(std::equal(plain->y, plain->y + n, shared->y));
+      ASSERT_TRUE(std::equal(plain->xx, plain->xx + p, shared->xx));
+      ASSERT_TRUE(std::equal(plain->xr, plain->xr + p, shared->xr));
+      vclassopath(n, p, plain->X, plain->xx, plain->y, plain->nlambda, plain->dfmax, plain->eval,
+                  plain->ratio, plain->pf, n, plain->xr, plain->lam, plain->beta, plain->work, plain->G,
+                  plain->idx_of, plain->active, plain->best_beta);
+      vclassopath_gram(n, p, {g->C, g->q, shared->columns}, shared->xx, shared->y, shared->nlambda,
+                       shared->dfmax, shared->eval, shared->ratio, shared->pf, n, shared->xr, shared->lam,
+                       shared->beta, shared->work, shared->G, shared->idx_of, shared->active,
+                       shared->best_beta);
+      EXPECT_TRUE(std::equal(plain->best_beta, plain->best_beta + p, shared->best_beta));
+      EXPECT_GT(std::count_if(plain->best_beta, plain->best_beta + p, [](double v) { return v != 0.0; }), 2);
+    }
+    SemGram_delete(g);
+  }
+}
+
 }  // namespace
