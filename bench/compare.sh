@@ -229,9 +229,11 @@ ceiling_section() {
   out ""
   out "Each copy is the one-thread path benchmark of section 1 ($PATH_REPEATS repeats of its 200 paths,"
   out "cache-resident, nothing shared between copies); ms/path is a copy's mean over its repeats."
-  out "Speedup = the sum of the copies' rates over the rate of one copy alone (best of $RUNS batches);"
-  out "efficiency = speedup / copies: what this machine gives independent compute, the most that"
-  out "threads of one process can be expected to reach here."
+  out "Speedup = the sum of the copies' rates over the rate of one copy alone, the best of $RUNS"
+  out "batches each, as the vkplasso figures below are; efficiency = speedup / copies: what this"
+  out "machine gives independent compute, the most that threads of one process can be expected to"
+  out "reach here. This host's speed drifts from minute to minute, a lone copy's too, so both tables"
+  out "move between runs: compare the figures of one run."
   out ""
 }
 
