@@ -2,17 +2,18 @@
 # Side-by-side performance run on this machine, written to bench/results.md:
 #   1. the semlasso lasso paths through our solver and through glmnet (ms per path);
 #   2. the whole "semlasso" run against a glmnet loop and huge's neighbourhood selection;
-#   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks;
+#   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks, beside the
+#      machine's own ceiling: independent one-thread copies of the path benchmark run at once;
 # and the precision and recall of the semlasso edges on a synthetic network.
 #   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
 # Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data),
-# SECTIONS (default "paths semlasso recovery vkplasso"; recovery needs one of the first two).
+# SECTIONS (default "paths semlasso recovery ceiling vkplasso"; recovery needs one of the first two).
 # shellcheck disable=SC2317  # the sections are called by name from SECTIONS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-3}
-SECTIONS=${SECTIONS:-paths semlasso recovery vkplasso}
+SECTIONS=${SECTIONS:-paths semlasso recovery ceiling vkplasso}
 PATH_REPEATS=${PATH_REPEATS:-10}
 THREADS_LIST=(1 2 4 8 12 14)
 RANKS_LIST=(2 3 4 5)
@@ -25,7 +26,7 @@ synthetic=$work/synthetic-2000x200.edf
 synthetic_edges=$work/synthetic-2000x200.edges.tsv
 python=/usr/bin/python3
 mkdir -p "$work"
-declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup
+declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup ceiling_efficiency
 
 # Packages for the comparison only (CI does not need them).
 install_bench_packages() {
@@ -189,6 +190,53 @@ recovery_section() {
   out ""
 }
 
+# Starts COPIES one-thread copies of the path benchmark at once and prints each copy's mean ms
+# per path (over all its repeats, i.e. while the others run), one a line.
+ceiling_batch() {
+  local copies=$1 i pids=()
+  for ((i = 0; i < copies; ++i)); do
+    OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$example" "$PATH_REPEATS" >"$work/ceiling-$i.txt" &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do wait "$i"; done
+  for ((i = 0; i < copies; ++i)); do field "$work/ceiling-$i.txt" ms_mean; done
+}
+
+ceiling_section() {
+  out "## Machine scaling ceiling: independent one-thread path benchmarks at once (example data, no target)"
+  out ""
+  out "| copies | ms/path, fastest copy | ms/path, slowest copy | speedup | efficiency |"
+  out "|---|---|---|---|---|"
+  local copies r ms rate best_rate best_fast best_slow alone=""
+  for copies in "${THREADS_LIST[@]}"; do
+    best_rate=""
+    for ((r = 0; r < RUNS; ++r)); do
+      ms=$(ceiling_batch "$copies")
+      # Aggregate throughput of the batch in paths per ms: the sum of the copies' rates.
+      rate=$(awk '{ s += 1 / $1 } END { printf "%.6f", s }' <<<"$ms")
+      if [[ -z $best_rate ]] || awk -v a="$rate" -v b="$best_rate" 'BEGIN { exit !(a > b) }'; then
+        best_rate=$rate
+        best_fast=$(sort -g <<<"$ms" | head -1)
+        best_slow=$(sort -g <<<"$ms" | tail -1)
+      fi
+    done
+    [[ -n $alone ]] || alone=$best_fast
+    local speedup
+    speedup=$(calc "%.2f" "$best_rate * $alone")
+    ceiling_efficiency[$copies]=$(calc "%.2f" "$best_rate * $alone / $copies")
+    out "| $copies | $best_fast | $best_slow | $speedup | ${ceiling_efficiency[$copies]} |"
+  done
+  out ""
+  out "Each copy is the one-thread path benchmark of section 1 ($PATH_REPEATS repeats of its 200 paths,"
+  out "cache-resident, nothing shared between copies); ms/path is a copy's mean over its repeats."
+  out "Speedup = the sum of the copies' rates over the rate of one copy alone, the best of $RUNS"
+  out "batches each, as the vkplasso figures below are; efficiency = speedup / copies: what this"
+  out "machine gives independent compute, the most that threads of one process can be expected to"
+  out "reach here. This host's speed drifts from minute to minute, a lone copy's too, so both tables"
+  out "move between runs: compare the figures of one run."
+  out ""
+}
+
 # vkplasso on the example data, a few targets and modulators, default bandwidths.
 vkp_args() {
   echo "$example" -m vkplasso -y "$work/vkp-targets.txt" -z "$work/vkp-modulators.txt" --out-list "$work/vkp" \
@@ -259,6 +307,10 @@ vkplasso_section() {
     r5w=$(calc "%.2f" "$t12 / $t_np5")
     out "- efficiency at 14 threads >= 0.85: compute $e14 $(verdict "$e14" ">=" 0.85), whole run $e14w" \
       "$(verdict "$e14w" ">=" 0.85)."
+    if [[ -n ${ceiling_efficiency[14]:-} ]]; then
+      out "- relative to the machine (14 independent copies reach ${ceiling_efficiency[14]}, see the ceiling above): compute" \
+        "$(calc "%.2f" "$e14 / ${ceiling_efficiency[14]}"), whole run $(calc "%.2f" "$e14w / ${ceiling_efficiency[14]}")."
+    fi
     out "- mpirun -np 5 (4 workers x 3 threads) >= 0.85 of the one-process 12-thread rate: compute $r5" \
       "$(verdict "$r5" ">=" 0.85), whole run $r5w $(verdict "$r5w" ">=" 0.85)."
   fi

@@ -416,15 +416,16 @@ void MRQ_DLB_single(MRQ_DLB *d) {
       log_at(d, 1, "MRQ_DLB_single(): thread id = %d\n", t);
     }
     for (;;) {
+      // The id draw and the progress line stay off the lock: the reduce and the slaves'
+      // list writes share it, and a lock held across a flush (or by a thread the host
+      // deschedules meanwhile) stalls every thread. One call writes the whole line, and
+      // the stream's own lock keeps it whole.
       int64_t taken;
-#pragma omp critical
+#pragma omp atomic capture
       taken = next_id++;
       if (taken >= end) break;
       const int id = static_cast<int>(taken);
-      if (d->verbose >= 0) {
-#pragma omp critical
-        log_at(d, 0, "DLB:{%d} Performing the slave routine. [id=%d/total=%d]\n", t, id, d->total);
-      }
+      log_at(d, 0, "DLB:{%d} Performing the slave routine. [id=%d/total=%d]\n", t, id, d->total);
       MRQ_DLB_prepare_send_buff(d, id, buff);
       MRQ_Buff_set_pos(buff, kIdBytes);
       task->id = id;

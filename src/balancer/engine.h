@@ -14,8 +14,9 @@
 //
 // Threads and locks: the process's one unnamed OpenMP critical section guards, on
 // worker ranks, every MPI call (from the send of a result through the receive of
-// the next task) and the balancer's lines; in one-process runs the shared task
-// counter and the reduce chain. The slave and work-buffer callbacks run outside it.
+// the next task) and the balancer's lines; in one-process runs the reduce chain
+// (the task counter is atomic there, and the per-task progress line is written
+// outside the lock in one call). The slave and work-buffer callbacks run outside it.
 #pragma once
 
 #include "balancer/buff.h"

@@ -316,15 +316,14 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
         movral1_gather_list_block(a->x_list, left_out.pos_y, left_out.pos_z, r + 2, b->list_parents,
                                   b->list_coefs, b->list_starts);
       if (a->list_fp != nullptr && a->list_type != 3) {
-#pragma omp critical
-        {
-          if (v >= 0) {
-            fprintf(MOVRA_ERR, "Outputting to the list file.\n");
-            fflush(MOVRA_ERR);
-          }
-          movral1_write_vkp_records(a->list_fp, a->list_type, a->x_list, mui, y, z, left_out.pos_y,
-                                    left_out.pos_z, r + 2);
+        // The flushed log line goes before the lock, which the balancer's reduce shares.
+        if (v >= 0) {
+          fprintf(MOVRA_ERR, "Outputting to the list file.\n");
+          fflush(MOVRA_ERR);
         }
+#pragma omp critical
+        movral1_write_vkp_records(a->list_fp, a->list_type, a->x_list, mui, y, z, left_out.pos_y,
+                                  left_out.pos_z, r + 2);
       }
     }
     if (a->list_fp != nullptr && a->list_type == 3) {

@@ -244,6 +244,27 @@ void check_index_lines(const Space &s, const CountRun &run, FILE *fp, int total)
   for (int id = 0; id < total; id++) CHECK(lines[id] == 1);
 }
 
+// Checks a one-process run's progress lines: each task's line once and whole,
+// naming the thread that really ran it, however the threads' writes interleave.
+void check_progress_lines(const CountRun &run, const std::string &text, int total) {
+  std::vector<int> lines(total, 0);
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    const std::string line = text.substr(start, end - start);
+    if (line.find("Performing") == std::string::npos) continue;
+    int thread = -1, id = -1;
+    sscanf(line.c_str(), "DLB:{%d} Performing the slave routine. [id=%d/", &thread, &id);
+    CHECK(line == "DLB:{" + std::to_string(thread) + "} Performing the slave routine. [id=" +
+                      std::to_string(id) + "/total=" + std::to_string(total) + "]");
+    CHECK(id >= 0 && id < total);
+    if (id < 0 || id >= total) continue;
+    lines[id]++;
+    CHECK(thread == run.executor_thread[id]);
+  }
+  for (int id = 0; id < total; id++) CHECK(lines[id] == 1);
+}
+
 void run_counting(const Space &s, int verbose) {
   int expected_total = 1;
   for (const Entry &e : s.entries) expected_total *= e.count();
@@ -316,6 +337,7 @@ void run_counting(const Space &s, int verbose) {
             static_cast<size_t>(root_threads));
     }
     if (nprocs > 1 && rank == 0) CHECK(text.find("DLB: All the tasks are finished.\n") != std::string::npos);
+    if (nprocs == 1 && !s.entries.empty()) check_progress_lines(run, text, expected_total);
   }
   if (failures) fprintf(stderr, "rank %d: failures in space \"%s\"\n", rank, s.name);
 
@@ -345,8 +367,10 @@ void test_counting_spaces() {
       {"10,000 tiny tasks", {{Entry::kRange, 0, 9999, {}, {}}}},
   };
   for (const Space &s : spaces) run_counting(s, -1);
-  // The same space once more with the progress and trace lines on.
+  // The same space once more with the progress and trace lines on, and many tasks
+  // whose progress lines all threads write at once.
   run_counting(spaces[5], 1);
+  run_counting(spaces[6], 0);
 }
 
 // ---- Data entries -----------------------------------------------------------------
