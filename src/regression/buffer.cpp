@@ -98,10 +98,13 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   b->result = allocate<double>(px + 2, 1, &total);
 
   if (a->verbose >= 0) {
+    // One line from three writes: hold the stream so that other threads' lines stay out.
+    flockfile(MOVRA_ERR);
     fprintf(MOVRA_ERR, "  Memory allocated: ");
     MRQ_Util_print_size_t_comma(MOVRA_ERR, total >> 20);
     fprintf(MOVRA_ERR, " [MiB].\n");
     fflush(MOVRA_ERR);
+    funlockfile(MOVRA_ERR);
   }
 
   if (a->list_type == 3) {

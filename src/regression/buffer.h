@@ -41,8 +41,9 @@ struct Buffer {
 // by the calling thread for the rest of the process. At verbose >= 0 it writes
 // the allocation line and the memory line (whole MiB) to MOVRA_ERR. A failed
 // allocation writes an ERROR with the byte count asked for and ends the process
-// with status 1. Local; safe to call concurrently from several threads (the
-// lines of several threads may interleave). To install it as a balancer factory
+// with status 1. Local; safe to call concurrently from several threads (each
+// line is written whole; the lines of several threads come in any order). To
+// install it as a balancer factory
 // returning void *, wrap it in a captureless lambda.
 Buffer *Buffer_new(int thread, void *data);
 

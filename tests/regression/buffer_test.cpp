@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ TEST(BufferNew, AllocationAndMemoryLines) {
     EXPECT_EQ(log, std::string("Allocating thread local working memory.\n  Memory allocated: ") + c.mib +
                        " [MiB].\n");
   }
+}
+
+TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
+  ProblemArgs pa(10, {}, first_genes(5));
+  pa.args.verbose = 0;
+  constexpr int kThreads = 8, kEach = 40;
+  const std::string log = capture_log([&] {
+#pragma omp parallel for num_threads(kThreads) schedule(static, 1)
+    for (int i = 0; i < kThreads * kEach; ++i) Buffer_new(i, &pa.args);
+  });
+  std::istringstream lines(log);
+  int allocating = 0, memory = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "Allocating thread local working memory.")
+      ++allocating;
+    else if (line == "  Memory allocated: 0 [MiB].")
+      ++memory;
+    else
+      ADD_FAILURE() << "broken line: \"" << line << "\"";
+  }
+  EXPECT_EQ(allocating, kThreads * kEach);
+  EXPECT_EQ(memory, kThreads * kEach);
 }
 
 TEST(BufferNew, SilentOnRanksWithoutALog) {
