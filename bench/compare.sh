@@ -92,7 +92,7 @@ paths_section() {
   local name file repeats target ours mine r_out ratio
   for name in example synthetic; do
     if [[ $name == example ]]; then file=$example repeats=$PATH_REPEATS r_repeats=3 target=0.1
-    else file=$synthetic repeats=1 r_repeats=1 target=0.2; fi
+    else file=$synthetic repeats=3 r_repeats=1 target=0.2; fi
     mine=$work/paths-$name.bin
     ours=$(OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$file" "$repeats" "$mine")
     r_out=$work/paths-$name.r.txt
@@ -106,8 +106,10 @@ paths_section() {
       "$(calc "%.2g" "$(field "$r_out" max_coef_diff_same_support)") |"
   done
   out ""
-  out "Best of $PATH_REPEATS (example) or 1 (synthetic) runs for ours, of 3 or 1 for glmnet 4.1"
-  out "(covariance updates, standardize=FALSE, intercept=FALSE, lambda/n, pmax n/2, default thresh)."
+  out "Ours as \"semlasso\" runs them: the Gram matrix of all genes once (its time shared out over"
+  out "the paths), then each path gathering its Gram rows from it. Best of $PATH_REPEATS (example) or"
+  out "3 (synthetic) runs for ours, of 3 or 1 for glmnet 4.1 (covariance updates, standardize=FALSE,"
+  out "intercept=FALSE, lambda/n, pmax n/2, default thresh)."
   out "\"Same selected model\": targets whose AICc-selected glmnet step has exactly our support;"
   out "the coefficient difference is over those targets (our solver stops at tol 1e-05)."
   out ""
