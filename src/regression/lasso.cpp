@@ -275,12 +275,22 @@ struct CoordinateDescent {
     Totals t{*drop, 0.0};
     const int c = *count;
     double *xa = block.xa;
+    // xa[r] of the next variable, kept in a register: after a change it is computed on its
+    // own (the same operation as in the loop over i), so the next update need not wait for
+    // the loop's store.
+    double next = c > 0 ? xa[0] : 0.0;
     for (int r = 0; r < c; ++r) {
       const int j = active[r];
+      const double x = next;
+      const bool last = r + 1 == c;
       double d;
-      if (!soft_threshold(xa[r], xx[j], lam[j], block.ba + r, &d)) continue;
-      account(t, xa[r], xx[j], block.root[r], d);
+      if (!soft_threshold(x, xx[j], lam[j], block.ba + r, &d)) {
+        if (!last) next = xa[r + 1];
+        continue;
+      }
+      account(t, x, xx[j], block.root[r], d);
       const double *row = block.A + r * block.k;
+      if (!last) next = xa[r + 1] - d * row[r + 1];
       for (int i = 0; i < c; ++i) xa[i] -= d * row[i];
     }
     close_sweep(t);
