@@ -78,6 +78,26 @@ void inner_products_with_response(Buffer *b, int rows, int columns) {
       columns, rows, [&](int c) { return b->X + static_cast<std::size_t>(c) * rows; }, b->y, b->xr);
 }
 
+// The columns of a plain problem: column(c, j) for each parent-list position j, in order,
+// that does not hold the target y, c counting them; *count receives their number. Returns
+// the (last) position that holds y, -1 when none does.
+template <class Column>
+int plain_columns(const Args *a, int y, int *count, Column column) {
+  const int px = static_cast<int>(a->x_list->size);
+  int pos_y = -1;
+  int c = 0;
+  for (int j = 0; j < px; ++j) {
+    if (a->x_list->data[j] == y) {
+      pos_y = j;
+      continue;
+    }
+    column(c, j);
+    ++c;
+  }
+  *count = c;
+  return pos_y;
+}
+
 }  // namespace
 
 LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, int *p_out, double *wsum_out) {
@@ -116,21 +136,11 @@ LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, i
 
 int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out) {
   const int n = a->n;
-  const int px = static_cast<int>(a->x_list->size);
-  int pos_y = -1;
-  int c = 0;
-  for (int j = 0; j < px; ++j) {
-    const int g = a->x_list->data[j];
-    if (g == y) {
-      pos_y = j;
-      continue;
-    }
-    b->xx[c] = centred(gene_row(a, g), n, b->X + static_cast<std::size_t>(c) * n);
-    ++c;
-  }
+  const int pos_y = plain_columns(a, y, p_out, [&](int c, int j) {
+    b->xx[c] = centred(gene_row(a, a->x_list->data[j]), n, b->X + static_cast<std::size_t>(c) * n);
+  });
   centred(gene_row(a, y), n, b->y);
-  inner_products_with_response(b, n, c);
-  *p_out = c;
+  inner_products_with_response(b, n, *p_out);
   return pos_y;
 }
 
@@ -168,21 +178,12 @@ void SemGram_delete(SemGram *g) {
 
 int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out) {
   const int n = a->n;
-  const int px = static_cast<int>(a->x_list->size);
-  int pos_y = -1;
-  int c = 0;
-  for (int j = 0; j < px; ++j) {
-    if (a->x_list->data[j] == y) {
-      pos_y = j;
-      continue;
-    }
+  const int pos_y = plain_columns(a, y, p_out, [&](int c, int j) {
     b->columns[c] = j;
     b->xx[c] = g->xx[j];
-    ++c;
-  }
+  });
   centred(gene_row(a, y), n, b->y);
   ordered_inner_products(
-      c, n, [&](int k) { return g->rows + static_cast<std::size_t>(b->columns[k]) * n; }, b->y, b->xr);
-  *p_out = c;
+      *p_out, n, [&](int k) { return g->rows + static_cast<std::size_t>(b->columns[k]) * n; }, b->y, b->xr);
   return pos_y;
 }
