@@ -58,6 +58,42 @@ void dots(const double *x, const double *const (&cols)[C], int n, double (&out)[
   }
 }
 
+// row[m] = <x, column m> for the columns m handed to add(), computed kBatch columns at a
+// time so that x is loaded once for all of them; finish() computes the rest.
+template <class V>
+struct DotBatch {
+  static constexpr int kBatch = 4;
+  const double *x;
+  const double *columns;  // column m at columns[m*n .. m*n + n-1]
+  int n;
+  double *row;
+  int pending[kBatch] = {};
+  int count = 0;
+
+  const double *column(int m) const { return columns + static_cast<std::ptrdiff_t>(m) * n; }
+
+  void add(int m) {
+    pending[count++] = m;
+    if (count < kBatch) return;
+    const double *const cols[kBatch] = {column(pending[0]), column(pending[1]), column(pending[2]),
+                                        column(pending[3])};
+    double out[kBatch];
+    dots<V>(x, cols, n, out);
+    for (int b = 0; b < kBatch; ++b) row[pending[b]] = out[b];
+    count = 0;
+  }
+
+  void finish() {
+    for (int b = 0; b < count; ++b) {
+      const double *const cols[1] = {column(pending[b])};
+      double out[1];
+      dots<V>(x, cols, n, out);
+      row[pending[b]] = out[0];
+    }
+    count = 0;
+  }
+};
+
 // Soft-thresholds one coefficient against its partial residual xr_j + xx_j * beta; returns
 // true and the change d when the coefficient moved.
 inline bool soft_threshold(double xr_j, double xx_j, double lam_j, double *beta_j, double *d) {
@@ -156,37 +192,18 @@ struct CoordinateDescent {
   }
 
   // Entries of variables that own a row already are copied by symmetry, so X is read only
-  // for the others, kBatch columns at a time.
+  // for the others.
   void fill_row_from_columns(int j, double *row) const {
-    constexpr int kBatch = 4;
-    const int n = rows.n;
-    auto column = [&](int m) { return rows.X + static_cast<std::ptrdiff_t>(m) * n; };
-    const double *xj = column(j);
-    int batch[kBatch];
-    int pending = 0;
+    DotBatch<V> batch{rows.X + static_cast<std::ptrdiff_t>(j) * rows.n, rows.X, rows.n, row};
     for (int m = 0; m < p; ++m) {
-      if (idx_of[m] != -1) {
+      if (idx_of[m] != -1)
         row[m] = G[static_cast<std::ptrdiff_t>(idx_of[m]) * p + j];
-      } else if (m == j) {
+      else if (m == j)
         row[m] = xx[j];
-      } else {
-        batch[pending++] = m;
-        if (pending == kBatch) {
-          const double *const cols[kBatch] = {column(batch[0]), column(batch[1]), column(batch[2]),
-                                              column(batch[3])};
-          double out[kBatch];
-          dots<V>(xj, cols, n, out);
-          for (int b = 0; b < kBatch; ++b) row[batch[b]] = out[b];
-          pending = 0;
-        }
-      }
+      else
+        batch.add(m);
     }
-    for (int b = 0; b < pending; ++b) {
-      const double *const cols[1] = {column(batch[b])};
-      double out[1];
-      dots<V>(xj, cols, n, out);
-      row[batch[b]] = out[0];
-    }
+    batch.finish();
   }
 
   void fill_row_from_gram(int j, double *row) const {
@@ -371,13 +388,14 @@ bool processor_has_avx2() {
 #endif
 }
 
-// One fit from rows of either source, in the widest build the processor runs.
+// One fit from rows of either source, in the AVX2 build when `wide` (which needs a
+// processor that has it) and in the SSE2 build otherwise.
 template <class Rows>
-void descend(int p, const Rows &rows, const double *xx, const double *lam, double *xr, double tol,
+void descend(bool wide, int p, const Rows &rows, const double *xx, const double *lam, double *xr, double tol,
              double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
              double *drop, double *work) {
 #if defined(__x86_64__)
-  if (processor_has_avx2()) {
+  if (wide) {
     descend_avx2<Rows>({p, rows, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}},
                        tol, maxiter);
     return;
@@ -387,26 +405,14 @@ void descend(int p, const Rows &rows, const double *xx, const double *lam, doubl
                        tol, maxiter);
 }
 
-// Row a of the upper triangle of a Gram matrix: C[a*q + b] for b >= a, each entry one
-// dots() call as in fill_row_from_columns.
+// Row a of the upper triangle of a Gram matrix: C[a*q + b] for b >= a, the same inner
+// products as fill_row_from_columns.
 template <class V>
 void gram_upper_row(int n, int q, const double *columns, int a, double *C) {
-  constexpr int kBatch = 4;
-  auto column = [&](int m) { return columns + static_cast<std::ptrdiff_t>(m) * n; };
-  double *row = C + static_cast<std::ptrdiff_t>(a) * q;
-  int b = a;
-  for (; b + kBatch <= q; b += kBatch) {
-    const double *const cols[kBatch] = {column(b), column(b + 1), column(b + 2), column(b + 3)};
-    double out[kBatch];
-    dots<V>(column(a), cols, n, out);
-    for (int t = 0; t < kBatch; ++t) row[b + t] = out[t];
-  }
-  for (; b < q; ++b) {
-    const double *const cols[1] = {column(b)};
-    double out[1];
-    dots<V>(column(a), cols, n, out);
-    row[b] = out[0];
-  }
+  DotBatch<V> batch{columns + static_cast<std::ptrdiff_t>(a) * n, columns, n,
+                    C + static_cast<std::ptrdiff_t>(a) * q};
+  for (int b = a; b < q; ++b) batch.add(b);
+  batch.finish();
 }
 
 #if defined(__x86_64__)
@@ -456,8 +462,8 @@ void lasso_path(int n, int p, const Rows &rows, const double *xx, const double *
 
   for (int k = 0; k < nlambda; ++k) {
     for (int j = 0; j < p; ++j) lam[j] = pf[j] * lambda;
-    descend(p, rows, xx, lam, xr, kPathTol, beta, kPathMaxIter, dfmax, G, idx_of, &count, active, &drop,
-            work);
+    descend(processor_has_avx2(), p, rows, xx, lam, xr, kPathTol, beta, kPathMaxIter, dfmax, G, idx_of,
+            &count, active, &drop, work);
     if (count > dfmax) return;
     double loglik, crit;
     eval(beta, active, count, yy, drop, n_eff, &loglik, &crit);
@@ -512,14 +518,15 @@ void lasso_eval_AIC(const double *beta, const int *idx, int m, double yy, double
 void lasso_core(int n, int p, const double *X, const double *xx, const double *lam, double *xr, double tol,
                 double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
                 double *drop, double *work) {
-  descend(p, FromColumns{n, X}, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of, count, active, drop, work);
+  descend(processor_has_avx2(), p, FromColumns{n, X}, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of,
+          count, active, drop, work);
 }
 
 void lasso_core_narrow(int n, int p, const double *X, const double *xx, const double *lam, double *xr,
                        double tol, double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count,
                        int *active, double *drop, double *work) {
-  descend_narrow<FromColumns>(
-      {p, {n, X}, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}}, tol, maxiter);
+  descend(false, p, FromColumns{n, X}, xx, lam, xr, tol, beta, maxiter, dfmax, G, idx_of, count, active, drop,
+          work);
 }
 
 void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
