@@ -32,8 +32,9 @@ long rows_reduced = 0;
 SemGram *shared_gram = nullptr;
 constexpr double kSharedGramBytes = 1024.0 * 1024.0 * 1024.0;
 
-bool computes_regressions(const Args *a, int mpi_size, int rank) {
-  return !a->dryrun && (mpi_size == 1 || rank != 0);
+// The root of several processes only hands out tasks.
+bool computes_regressions(const Args *a, const MRQ_DLB *d, int mpi_size) {
+  return !a->dryrun && (mpi_size == 1 || !MRQ_DLB_is_root(d));
 }
 
 bool shared_gram_pays(const Args *a) {
@@ -88,9 +89,8 @@ int movral1_sem_lasso_reduce(MRQ_DLB_Task *t, void *data, void *result, int size
 }
 
 void movral1_sem_lasso(Args *a) {
-  int mpi_size = 1, rank = 0;
+  int mpi_size = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   movral1_check_list_options(a, mpi_size, false);
 
   fprintf(MOVRA_ERR, "Structural Equation Modeling with lasso mode (semlasso) started.\n");
@@ -106,7 +106,7 @@ void movral1_sem_lasso(Args *a) {
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
   rows_reduced = 0;
-  if (computes_regressions(a, mpi_size, rank) && shared_gram_pays(a)) shared_gram = SemGram_new(a);
+  if (computes_regressions(a, d, mpi_size) && shared_gram_pays(a)) shared_gram = SemGram_new(a);
   MRQ_DLB_exec(d);
   SemGram_delete(shared_gram);
   shared_gram = nullptr;
