@@ -34,5 +34,5 @@ int main(int argc, char **argv) {
 
   movral1_print_closing_lines(a, MRQ_Timer_get(run_timer));
   MPI_Finalize();
-  return 0;
+  return Args_close_log(a);
 }
