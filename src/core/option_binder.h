@@ -44,13 +44,16 @@ enum : int {
   MRQ_KV_ARG_INT_RANGE = 38,
 };
 
-// One row of an option table.
+// One row of an option table; a row written as {key, kind, target} has no aux.
 struct MRQ_KeyValues_Option {
   const char *key;  // NULL in the end row
   int32_t kind;
-  void *target;  // the variable receiving the value; for kinds 33 to 35 the function
-  void *aux;     // kind 20: int* preset; kind 22: char** preset; kind 35: context
+  void *target;         // the variable receiving the value; for kinds 33 to 35 the function
+  void *aux = nullptr;  // kind 20: int* preset; kind 22: char** preset; kind 35: context
 };
+
+// The target of a kind-33 row: the function the row calls.
+inline void *MRQ_KeyValues_function_target(void (*function)()) { return reinterpret_cast<void *>(function); }
 
 // What the kinds do with an entry (text = a value of type 5; a bare key = the
 // value MRQ_KeyValues_DEFAULT_VALUE; "refused" = the entry's index is returned):

@@ -134,127 +134,62 @@ void Args_show_help() {
 
 namespace {
 
-// The command-line option table; row 0 takes the positional argument. Targets
-// are filled in for one record by bind_command_line.
-struct OptionRow {
-  const char *key;
-  int kind;
-};
-
-constexpr OptionRow kOptionTemplate[] = {
-    {nullptr, MRQ_TYPE_STRING},  // the positional argument: input_file
-    {"--input-type", MRQ_TYPE_STRING},
-    {"-t", MRQ_TYPE_STRING},
-    {"--input-args", MRQ_TYPE_KeyValues},
-    {"-m", MRQ_TYPE_STRING},
-    {"--method", MRQ_TYPE_STRING},
-    {"-x", MRQ_TYPE_STRING},
-    {"-y", MRQ_TYPE_STRING},
-    {"-Z", MRQ_TYPE_STRING},
-    {"--Z-type", MRQ_TYPE_STRING},
-    {"--Z-args", MRQ_TYPE_KeyValues},
-    {"--z-list", MRQ_TYPE_STRING},
-    {"-z", MRQ_TYPE_STRING},
-    {"-q", MRQ_TYPE_INT},
-    {"--out-list", MRQ_TYPE_STRING},
-    {"--out-list-type", MRQ_TYPE_INT},
-    {"--out-list-suffix", MRQ_KV_ARG_BOOL},
-    {"-B", MRQ_TYPE_STRING},
-    {"--out-B", MRQ_TYPE_STRING},
-    {"--out-B-name", MRQ_KV_ARG_BOOL},
-    {"--out-CSML", MRQ_TYPE_STRING},
-    {"--csml", MRQ_TYPE_STRING},
-    {"-H", MRQ_KV_ARG_DOUBLES_COMMA},
-    {"-G", MRQ_KV_ARG_DOUBLES_COMMA},
-    {"--select-sample-cv", MRQ_TYPE_STRING},
-    {"-s", MRQ_TYPE_STRING},
-    {"--select-sample", MRQ_TYPE_STRING},
-    {"-S", MRQ_TYPE_STRING},
-    {"--fix-cv-mui", MRQ_KV_ARG_FLAG_ON},
-    {"--fix-final-mui", MRQ_KV_ARG_FLAG_ON},
-    {"--fix-final-z", MRQ_KV_ARG_FLAG_ON},
-    {"--log-mode", MRQ_TYPE_INT},
-    {"--log-file", MRQ_TYPE_STRING},
-    {"-L", MRQ_TYPE_INT},
-    {"-v", MRQ_TYPE_INT},
-    {"--dryrun", MRQ_KV_ARG_FLAG_ON},
-    {"--dryrun-time", MRQ_TYPE_DOUBLE},
-    {"-I", MRQ_TYPE_INT},
-    {"--job-size", MRQ_TYPE_INT},
-    {"-J", MRQ_TYPE_INT},
-    {"--v1", MRQ_TYPE_STRING},
-    {"--v2", MRQ_TYPE_STRING},
-    {"--help", MRQ_KV_ARG_CALL_NOARGS},
-    {"-h", MRQ_KV_ARG_CALL_NOARGS},
-};
-constexpr size_t kOptionRows = sizeof kOptionTemplate / sizeof kOptionTemplate[0];
-static_assert(kOptionRows == 44);
-
-// The field of `a` that option row `row` writes, in table order.
-void *option_target(Args *a, size_t row) {
-  void *const targets[kOptionRows] = {
-      &a->input_file,
-      &a->input_type,
-      &a->input_type,
-      &a->input_args,
-      &a->method,
-      &a->method,
-      &a->x_file,
-      &a->y_file,
-      &a->Z_file,
-      &a->Z_type,
-      &a->Z_args,
-      &a->z_file,
-      &a->z_file,
-      &a->q,
-      &a->list_prefix,
-      &a->list_type,
-      &a->list_suffix,
-      &a->B_prefix,
-      &a->B_prefix,
-      &a->B_names,
-      &a->csml_file,
-      &a->csml_file,
-      &a->H,
-      &a->G,
-      &a->cv_sample_file,
-      &a->cv_sample_file,
-      &a->sample_file,
-      &a->sample_file,
-      &a->fix_cv_mui,
-      &a->fix_final_mui,
-      &a->fix_final_z,
-      &a->log_mode,
-      &a->log_file,
-      &a->log_mode,
-      &a->verbose,
-      &a->dryrun,
-      &a->dryrun_time,
-      &a->start_id,
-      &a->job_size,
-      &a->job_size,
-      &a->v1,
-      &a->v2,
-      reinterpret_cast<void *>(&Args_show_help),
-      reinterpret_cast<void *>(&Args_show_help),
-  };
-  return targets[row];
-}
-
 [[noreturn]] void unknown_argument(const char *text) {
   MRQ_fatal("ERROR: Unknown argument specified: %s\n", text);
 }
 
 [[noreturn]] void bad_dryrun_time() { MRQ_fatal("ERROR: --dryrun-time must be a finite number >= 0.\n"); }
 
-// Binds argv to `a` through the option table; a binding failure ends the process.
+// The command-line option table of record `a`: one row per key, with the field it
+// writes; the first row takes the positional argument (the input file).
 void bind_command_line(Args *a, int argc, char **argv) {
-  MRQ_KeyValues_Option table[kOptionRows + 1];
-  for (size_t row = 0; row < kOptionRows; row++) {
-    const char *key = row == 0 ? MRQ_KeyValues_DEFAULT_KEY : kOptionTemplate[row].key;
-    table[row] = {key, kOptionTemplate[row].kind, option_target(a, row), nullptr};
-  }
-  table[kOptionRows] = {nullptr, 0, nullptr, nullptr};
+  MRQ_KeyValues_Option table[] = {
+      {MRQ_KeyValues_DEFAULT_KEY, MRQ_TYPE_STRING, &a->input_file},
+      {"--input-type", MRQ_TYPE_STRING, &a->input_type},
+      {"-t", MRQ_TYPE_STRING, &a->input_type},
+      {"--input-args", MRQ_TYPE_KeyValues, &a->input_args},
+      {"-m", MRQ_TYPE_STRING, &a->method},
+      {"--method", MRQ_TYPE_STRING, &a->method},
+      {"-x", MRQ_TYPE_STRING, &a->x_file},
+      {"-y", MRQ_TYPE_STRING, &a->y_file},
+      {"-Z", MRQ_TYPE_STRING, &a->Z_file},
+      {"--Z-type", MRQ_TYPE_STRING, &a->Z_type},
+      {"--Z-args", MRQ_TYPE_KeyValues, &a->Z_args},
+      {"--z-list", MRQ_TYPE_STRING, &a->z_file},
+      {"-z", MRQ_TYPE_STRING, &a->z_file},
+      {"-q", MRQ_TYPE_INT, &a->q},
+      {"--out-list", MRQ_TYPE_STRING, &a->list_prefix},
+      {"--out-list-type", MRQ_TYPE_INT, &a->list_type},
+      {"--out-list-suffix", MRQ_KV_ARG_BOOL, &a->list_suffix},
+      {"-B", MRQ_TYPE_STRING, &a->B_prefix},
+      {"--out-B", MRQ_TYPE_STRING, &a->B_prefix},
+      {"--out-B-name", MRQ_KV_ARG_BOOL, &a->B_names},
+      {"--out-CSML", MRQ_TYPE_STRING, &a->csml_file},
+      {"--csml", MRQ_TYPE_STRING, &a->csml_file},
+      {"-H", MRQ_KV_ARG_DOUBLES_COMMA, &a->H},
+      {"-G", MRQ_KV_ARG_DOUBLES_COMMA, &a->G},
+      {"--select-sample-cv", MRQ_TYPE_STRING, &a->cv_sample_file},
+      {"-s", MRQ_TYPE_STRING, &a->cv_sample_file},
+      {"--select-sample", MRQ_TYPE_STRING, &a->sample_file},
+      {"-S", MRQ_TYPE_STRING, &a->sample_file},
+      {"--fix-cv-mui", MRQ_KV_ARG_FLAG_ON, &a->fix_cv_mui},
+      {"--fix-final-mui", MRQ_KV_ARG_FLAG_ON, &a->fix_final_mui},
+      {"--fix-final-z", MRQ_KV_ARG_FLAG_ON, &a->fix_final_z},
+      {"--log-mode", MRQ_TYPE_INT, &a->log_mode},
+      {"--log-file", MRQ_TYPE_STRING, &a->log_file},
+      {"-L", MRQ_TYPE_INT, &a->log_mode},
+      {"-v", MRQ_TYPE_INT, &a->verbose},
+      {"--dryrun", MRQ_KV_ARG_FLAG_ON, &a->dryrun},
+      {"--dryrun-time", MRQ_TYPE_DOUBLE, &a->dryrun_time},
+      {"-I", MRQ_TYPE_INT, &a->start_id},
+      {"--job-size", MRQ_TYPE_INT, &a->job_size},
+      {"-J", MRQ_TYPE_INT, &a->job_size},
+      {"--v1", MRQ_TYPE_STRING, &a->v1},
+      {"--v2", MRQ_TYPE_STRING, &a->v2},
+      {"--help", MRQ_KV_ARG_CALL_NOARGS, MRQ_KeyValues_function_target(&Args_show_help)},
+      {"-h", MRQ_KV_ARG_CALL_NOARGS, MRQ_KeyValues_function_target(&Args_show_help)},
+      {nullptr, 0, nullptr},
+  };
 
   const int r = MRQ_KeyValues_set_args(argc, argv, table);
   if (r == 0) return;
