@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "balancer/dlb_log.h"
 #include "balancer/reduce.h"
 #include "core/log.h"
 #include "core/timer.h"
 
-using dlb_detail::log_always;
-using dlb_detail::log_at;
-using dlb_detail::log_stream;
+using movra::log_at;
+using movra::log_line;
+using movra::log_stream;
 
 namespace {
 
@@ -83,12 +82,12 @@ void append_data_value(MRQ_DLB *d, int ordinal, int pos, int index, MRQ_Buff *b)
   const void *list = MRQ_Array_get(d->arrays, static_cast<size_t>(pos));
   switch (MRQ_IntArray_get(d->vtypes, static_cast<size_t>(pos))) {
     case MRQ_DLB_TYPE_DoubleArray:
-      log_at(d, 1, "  i = %d : MRQ_DLB_TYPE_DoubleArray\n", ordinal);
+      log_at(d->verbose, 1, "  i = %d : MRQ_DLB_TYPE_DoubleArray\n", ordinal);
       if (!list) no_values(pos);
       MRQ_Buff_add_double(b, static_cast<const MRQ_DoubleArray *>(list)->data[index]);
       return;
     case MRQ_DLB_TYPE_VarArray: {
-      log_at(d, 1, "  i = %d : MRQ_DLB_TYPE_VarArray\n", ordinal);
+      log_at(d->verbose, 1, "  i = %d : MRQ_DLB_TYPE_VarArray\n", ordinal);
       if (!list) no_values(pos);
       const MRQ_VarArray *v = static_cast<const MRQ_VarArray *>(list);
       const size_t length = MRQ_VarArray_get_size(v, static_cast<size_t>(index));
@@ -96,13 +95,13 @@ void append_data_value(MRQ_DLB *d, int ordinal, int pos, int index, MRQ_Buff *b)
         MRQ_fatal(
             "FATAL ERROR: MRQ_DLB_prepare_send_buff(): element %d of entry %d is too large (%zu bytes).\n",
             index, pos, length);
-      log_at(d, 1, "              size = %d\n", static_cast<int>(length));
+      log_at(d->verbose, 1, "              size = %d\n", static_cast<int>(length));
       MRQ_Buff_add_int(b, static_cast<int>(length));
       MRQ_Buff_add(b, MRQ_VarArray_get_ptr(v, static_cast<size_t>(index)), length);
       return;
     }
     case MRQ_DLB_TYPE_FIX_ARRAY: {
-      log_at(d, 1, "  i = %d : MRQ_DLB_TYPE_FIX_ARRAY\n", ordinal);
+      log_at(d->verbose, 1, "  i = %d : MRQ_DLB_TYPE_FIX_ARRAY\n", ordinal);
       if (!list) no_values(pos);
       const MRQ_DLB_FixArray *fixed = static_cast<const MRQ_DLB_FixArray *>(list);
       const unsigned char *base = static_cast<const unsigned char *>(fixed->ptr);
@@ -144,10 +143,10 @@ void print_thread_summary(int thread, int count, MRQ_Timer *comm_timer) {
 }  // namespace
 
 void MRQ_DLB_exec(MRQ_DLB *d) {
-  log_at(d, 1, "MRQ_DLB_exec() called.\n");
+  log_at(d->verbose, 1, "MRQ_DLB_exec() called.\n");
   MRQ_DLB_settle_tasks(d);
   if (d->dryrun != 0) {
-    log_always("DLB: DRY RUN.\n");
+    log_line("DLB: DRY RUN.\n");
   } else if (d->size == 1) {
     if (!d->slave_func) no_slave();
     MRQ_DLB_single(d);
@@ -164,12 +163,13 @@ void MRQ_DLB_exec(MRQ_DLB *d) {
       MRQ_DLB_slave(d, T);
     }
   }
-  log_at(d, 1, "DLB: MRQ_DLB_exec() finished.\n");
+  log_at(d->verbose, 1, "DLB: MRQ_DLB_exec() finished.\n");
 }
 
 void MRQ_DLB_prepare_send_buff(MRQ_DLB *d, int id, MRQ_Buff *b) {
   const size_t data_entries = MRQ_IntArray_size(d->datasets);
-  log_at(d, 1, "MRQ_DLB_prepare_send_buff(id=%d)\n         |dlb->datasets| = %zu\n", id, data_entries);
+  log_at(d->verbose, 1, "MRQ_DLB_prepare_send_buff(id=%d)\n         |dlb->datasets| = %zu\n", id,
+         data_entries);
   MRQ_Buff_clear(b);
   MRQ_Buff_add_int(b, id);
   if (id != kStop) {
@@ -178,25 +178,25 @@ void MRQ_DLB_prepare_send_buff(MRQ_DLB *d, int id, MRQ_Buff *b) {
       append_data_value(d, static_cast<int>(i), pos, MRQ_DLB_calc_index(d, id, pos), b);
     }
   }
-  log_at(d, 1, "MRQ_DLB_prepare_send_buff(): buff size = %zu.\n", MRQ_Buff_size(b));
+  log_at(d->verbose, 1, "MRQ_DLB_prepare_send_buff(): buff size = %zu.\n", MRQ_Buff_size(b));
 }
 
 void MRQ_DLB_setup_task(MRQ_DLB *d, MRQ_DLB_Task *t, MRQ_Buff *b) {
-  log_at(d, 1, "MRQ_DLB_setup_task() called [id = %d].\n", t->id);
+  log_at(d->verbose, 1, "MRQ_DLB_setup_task() called [id = %d].\n", t->id);
   MRQ_DLB_calc_indexes(d, t->id, t->idx);
   const size_t entries = MRQ_IntArray_size(d->vtypes);
   for (size_t i = 0; i < entries; i++) {
     switch (MRQ_IntArray_get(d->stypes, i)) {
       case MRQ_DLB_TYPE_PARAM:
         t->ptrs[i] = nullptr;
-        log_at(d, 1, "  i = %zu, stype == MRQ_DLB_TYPE_PARAM.\n", i);
+        log_at(d->verbose, 1, "  i = %zu, stype == MRQ_DLB_TYPE_PARAM.\n", i);
         break;
       case MRQ_DLB_TYPE_DATA:
         t->ptrs[i] = MRQ_Buff_ptr(b);
-        log_at(d, 1, "  i = %zu, stype == MRQ_DLB_TYPE_DATA.\n    read pos (before) = %zu\n", i,
+        log_at(d->verbose, 1, "  i = %zu, stype == MRQ_DLB_TYPE_DATA.\n    read pos (before) = %zu\n", i,
                MRQ_Buff_get_pos(b));
         MRQ_DLB_proceed(d, b, static_cast<int>(i));
-        log_at(d, 1, "    read pos (after) = %zu\n", MRQ_Buff_get_pos(b));
+        log_at(d->verbose, 1, "    read pos (after) = %zu\n", MRQ_Buff_get_pos(b));
         break;
       default:
         MRQ_fatal("FATAL ERROR: MRQ_DLB_slave(): Unknown set type detected.\n");
@@ -229,14 +229,14 @@ int *MRQ_DLB_prepare_master_table(MRQ_DLB *d, int T, int *next, int *finished) {
 }
 
 void MRQ_DLB_master(MRQ_DLB *d, int T) {
-  log_at(d, 1, "MRQ_DLB_master() called.\n");
-  log_at(d, 0, "DLB: MPI size = %d\nDLB: Max threads = %d\n", d->size, T);
+  log_at(d->verbose, 1, "MRQ_DLB_master() called.\n");
+  log_at(d->verbose, 0, "DLB: MPI size = %d\nDLB: Max threads = %d\n", d->size, T);
   const int64_t worker_threads = static_cast<int64_t>(d->size - 1) * T;
   if (worker_threads > INT_MAX) MRQ_fatal("FATAL ERROR: MRQ_DLB_master(): too many worker threads.\n");
   int next = kStop;
   int finished = 0;
   int *slots = MRQ_DLB_prepare_master_table(d, T, &next, &finished);
-  log_at(d, 0, "DLB: Started waiting and dispatching tasks.\n");
+  log_at(d->verbose, 0, "DLB: Started waiting and dispatching tasks.\n");
 
   MRQ_DLB_Task *task = MRQ_DLB_Task_new(d);
   MRQ_Buff *send = MRQ_Buff_new();
@@ -245,10 +245,10 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
   // ask for a billion chains up front.
   const int64_t hash_size = 2 * static_cast<int64_t>(d->block);
   MRQ_DLB_make_table(d, hash_size > kMaxHashSize ? kMaxHashSize : static_cast<int>(hash_size));
-  log_at(d, 1, "DLB: reduction hash table size = %d\n", d->hash_size);
+  log_at(d->verbose, 1, "DLB: reduction hash table size = %d\n", d->hash_size);
 
   while (finished < worker_threads) {
-    log_at(d, 1, "DLB: Waiting a request from slaves.\n");
+    log_at(d->verbose, 1, "DLB: Waiting a request from slaves.\n");
     MPI_Status status;
     MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, d->comm, &status);
     const int src = status.MPI_SOURCE;
@@ -262,17 +262,18 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
     // Reply first, so the worker computes while the master folds the result.
     const int id = *slot;
     const int sent = next;
-    log_at(d, 1, "DLB: Request/result received [Rank=%d, Tag=%d, ID=%d].\nDLB: Sending a task [ID=%d]...\n",
-           src, tag, id, sent);
+    log_at(d->verbose, 1,
+           "DLB: Request/result received [Rank=%d, Tag=%d, ID=%d].\nDLB: Sending a task [ID=%d]...\n", src,
+           tag, id, sent);
     MRQ_DLB_prepare_send_buff(d, sent, send);
     *slot = sent;
     MRQ_Buff_MPI_Send(send, src, tag, d->comm);
     if (sent >= 0)
-      log_at(d, 0, "DLB: Result/request received [Rank=%d, Tag=%d, ID=%d]. Dispatched [ID=%d/%d].\n", src,
-             tag, id, sent, d->total);
+      log_at(d->verbose, 0, "DLB: Result/request received [Rank=%d, Tag=%d, ID=%d]. Dispatched [ID=%d/%d].\n",
+             src, tag, id, sent, d->total);
     else
-      log_at(d, 0, "DLB: Result/request recevied [Rank=%d, Tag=%d, ID=%d]. Tell finished [%d/%d].\n", src,
-             tag, id, finished + 1, static_cast<int>(worker_threads));
+      log_at(d->verbose, 0, "DLB: Result/request recevied [Rank=%d, Tag=%d, ID=%d]. Tell finished [%d/%d].\n",
+             src, tag, id, finished + 1, static_cast<int>(worker_threads));
 
     if (id >= 0) {
       MRQ_DLB_prepare_send_buff(d, id, send);
@@ -288,7 +289,7 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
       finished += 1;
     }
   }
-  log_at(d, 0, "DLB: All the tasks are finished.\n");
+  log_at(d->verbose, 0, "DLB: All the tasks are finished.\n");
   MRQ_DLB_warn_incomplete(d);
   free(slots);
   MRQ_DLB_Task_delete(task);
@@ -297,7 +298,7 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
 }
 
 void MRQ_DLB_slave(MRQ_DLB *d, int T) {
-  log_at(d, 1, "MRQ_DLB_slave() called. [max_threads = %d]\n", T);
+  log_at(d->verbose, 1, "MRQ_DLB_slave() called. [max_threads = %d]\n", T);
   const bool first_task_unasked = !has_data_entries(d);
   int local_counter = 0;
   omp_set_dynamic(0);
@@ -319,7 +320,7 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
     bool first = true;
     if (d->verbose >= 1) {
 #pragma omp critical
-      log_at(d, 1, "MRQ_DLB_slave(): thread id = %d\n", t);
+      log_at(d->verbose, 1, "MRQ_DLB_slave(): thread id = %d\n", t);
     }
     for (;;) {
       MRQ_Timer_clear_start(task_timer);
@@ -330,25 +331,26 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
         MRQ_Buff_clear(buff);
         if (d->verbose >= 1) {
 #pragma omp critical
-          log_at(d, 1, "DLB:{%d} task id = %d. (first task without send/recv)\n", t, id);
+          log_at(d->verbose, 1, "DLB:{%d} task id = %d. (first task without send/recv)\n", t, id);
         }
       } else {
         if (d->verbose >= 1) {
 #pragma omp critical
-          log_at(d, 1, "DLB:{%d} Sending the result and receiving a task. [size = %d]\n", t, result_size);
+          log_at(d->verbose, 1, "DLB:{%d} Sending the result and receiving a task. [size = %d]\n", t,
+                 result_size);
         }
         MRQ_Timer_start(comm_timer);
 #pragma omp critical
         {
           MPI_Send(result, result_size, MPI_BYTE, d->root, t, d->comm);
           MRQ_Buff_MPI_Recv(buff, d->root, t, d->comm);
-          log_at(d, 1, "DLB:{%d} Received buffer size = %zu\n", t, MRQ_Buff_size(buff));
+          log_at(d->verbose, 1, "DLB:{%d} Received buffer size = %zu\n", t, MRQ_Buff_size(buff));
         }
         MRQ_Timer_stop(comm_timer);
         id = read_task_id(d, buff);
         if (d->verbose >= 1) {
 #pragma omp critical
-          log_at(d, 1, "DLB:{%d} Task received. [task id = %d]\n", t, id);
+          log_at(d->verbose, 1, "DLB:{%d} Task received. [task id = %d]\n", t, id);
         }
       }
       first = false;
@@ -358,14 +360,14 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
       MRQ_DLB_setup_task(d, task, buff);
       if (d->verbose >= 1) {
 #pragma omp critical
-        log_at(d, 1, "DLB:{%d} Calling the slave function. [id=%d]\n", t, id);
+        log_at(d->verbose, 1, "DLB:{%d} Calling the slave function. [id=%d]\n", t, id);
       }
       if (!work && d->buffer_func) work = d->buffer_func(t, d->data);
       result = d->slave_func(task, d->data, work, &result_size);
       check_result(id, result, result_size);
       if (d->verbose >= 1) {
 #pragma omp critical
-        log_at(d, 1, "DLB:{%d} The slave funtion finished.\n", t);
+        log_at(d->verbose, 1, "DLB:{%d} The slave funtion finished.\n", t);
       }
       if (d->local_reduce_func) {
 #pragma omp critical
@@ -391,19 +393,19 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
     MRQ_Timer_delete(comm_timer);
     MRQ_Buff_delete(buff);
   }
-  log_at(d, 1, "DLB: MRQ_DLB_slave() finished.\n");
+  log_at(d->verbose, 1, "DLB: MRQ_DLB_slave() finished.\n");
 }
 
 void MRQ_DLB_single(MRQ_DLB *d) {
   const int T = omp_get_max_threads();
-  log_at(d, 1, "MRQ_DLB_single() called. [max_threads = %d]\n", T);
+  log_at(d->verbose, 1, "MRQ_DLB_single() called. [max_threads = %d]\n", T);
   int64_t next_id = d->real_start;
   int local_counter = 0;
   const int64_t end = d->job_size != -1 && static_cast<int64_t>(d->real_start) + d->job_size < d->total
                           ? static_cast<int64_t>(d->real_start) + d->job_size
                           : d->total;
   MRQ_DLB_make_table(d, kSingleHashSize);
-  log_at(d, 1, "DLB: reduction hash table size = %d\n", d->hash_size);
+  log_at(d->verbose, 1, "DLB: reduction hash table size = %d\n", d->hash_size);
   omp_set_dynamic(0);
 #pragma omp parallel num_threads(T)
   {
@@ -413,7 +415,7 @@ void MRQ_DLB_single(MRQ_DLB *d) {
     void *work = nullptr;
     if (d->verbose >= 1) {
 #pragma omp critical
-      log_at(d, 1, "MRQ_DLB_single(): thread id = %d\n", t);
+      log_at(d->verbose, 1, "MRQ_DLB_single(): thread id = %d\n", t);
     }
     for (;;) {
       // The id draw and the progress line stay off the lock: the reduce and the slaves'
@@ -425,7 +427,7 @@ void MRQ_DLB_single(MRQ_DLB *d) {
       taken = next_id++;
       if (taken >= end) break;
       const int id = static_cast<int>(taken);
-      log_at(d, 0, "DLB:{%d} Performing the slave routine. [id=%d/total=%d]\n", t, id, d->total);
+      log_at(d->verbose, 0, "DLB:{%d} Performing the slave routine. [id=%d/total=%d]\n", t, id, d->total);
       MRQ_DLB_prepare_send_buff(d, id, buff);
       MRQ_Buff_set_pos(buff, kIdBytes);
       task->id = id;

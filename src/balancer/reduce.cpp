@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "balancer/dlb_log.h"
 #include "core/log.h"
 #include "core/pointer_array.h"
 
-using dlb_detail::log_always;
-using dlb_detail::log_at;
+using movra::log_at;
+using movra::log_line;
 
 namespace {
 
@@ -152,13 +151,13 @@ double sum_in_index_order(MRQ_Buff *state) {
 // SUM and MEAN share their fold; they differ in what they pass up and print.
 int sum_or_mean(MRQ_DLB_Task *task, void *arg, void *result, int size, bool mean) {
   const char *name = mean ? "MRQ_DLB_REDUCE_DOUBLE_MEAN" : "MRQ_DLB_REDUCE_DOUBLE_SUM";
-  log_at(task->dlb, 1, "%s() called.\n", name);
+  log_at(task->dlb->verbose, 1, "%s() called.\n", name);
   require_size(size, 8, mean ? "DOUBLE_MEAN" : "DOUBLE_SUM");
   const double v = read_double(result);
   Group g = open_group(task, arg);
   const double running = g.fresh ? v : read_double(g.entry->buff->data) + v;
   add_term(g.entry->buff, running, Term{task->idx[g.level], v});
-  log_at(g.d, 1, "%s(): value = %f, sum = %f\n", name, v, running);
+  log_at(g.d->verbose, 1, "%s(): value = %f, sum = %f\n", name, v, running);
   if (!count_and_close(g)) {
     write_double(result, running);
     return 0;
@@ -166,10 +165,10 @@ int sum_or_mean(MRQ_DLB_Task *task, void *arg, void *result, int size, bool mean
   const double sum = sum_in_index_order(g.entry->buff);
   if (mean) {
     const double average = sum / g.entry->count;
-    log_at(g.d, 1, "%s(): Finished for index = %d. mean = %f \n", name, g.level, average);
+    log_at(g.d->verbose, 1, "%s(): Finished for index = %d. mean = %f \n", name, g.level, average);
     write_double(result, average);
   } else {
-    log_at(g.d, 1, "%s(): Finished for index = %d.\n", name, g.level);
+    log_at(g.d->verbose, 1, "%s(): Finished for index = %d.\n", name, g.level);
     write_double(result, sum);
   }
   return kPassUp;
@@ -193,7 +192,7 @@ struct ExtremeParam {
 // MAXPARAM and MINPARAM: the parameter of entry level at the strictly best value.
 int extreme_param(MRQ_DLB_Task *task, void *arg, void *result, int size, bool maximum) {
   const char *name = maximum ? "MRQ_DLB_REDUCE_DOUBLE_MAXPARAM" : "MRQ_DLB_REDUCE_DOUBLE_MINPARAM";
-  log_at(task->dlb, 1, "%s() called.\n", name);
+  log_at(task->dlb->verbose, 1, "%s() called.\n", name);
   require_size(size, 8, maximum ? "DOUBLE_INT_MAXPARAM" : "DOUBLE_INT_MINPARAM");
   const double v = read_double(result);
   Group g = open_group(task, arg);
@@ -208,7 +207,7 @@ int extreme_param(MRQ_DLB_Task *task, void *arg, void *result, int size, bool ma
     write_double(result, s.value);
     return 0;
   }
-  log_always("%s: %s = %f, param = %f.\n", name, maximum ? "max" : "min", s.value, s.param);
+  log_line("%s: %s = %f, param = %f.\n", name, maximum ? "max" : "min", s.value, s.param);
   write_double(result, s.param);
   return kPassUp;
 }
@@ -234,7 +233,7 @@ void MRQ_DLB_set_reduce(MRQ_DLB *d, int level, MRQ_DLB_reduce_func fn) {
 }
 
 int MRQ_DLB_reduce(MRQ_DLB *d, MRQ_DLB_Task *task, void *data, void *result, int size) {
-  log_at(d, 1, "MRQ_DLB_reduce() called.\n");
+  log_at(d->verbose, 1, "MRQ_DLB_reduce() called.\n");
   void *cur = result;
   int cursize = size;
   for (int level = static_cast<int>(MRQ_IntArray_size(d->vtypes)) - 1; level >= 0; level--) {
@@ -274,7 +273,7 @@ MRQ_DLB_TableEntry *MRQ_DLB_search_table(MRQ_DLB *d, const int *key, int level, 
     if (MRQ_IntArray_size(e->key) == length && MRQ_IntArray_equal_ar(e->key, key, length)) {
       *chain_pos = static_cast<int>(pos);
       if (d->verbose >= 1)
-        fprintf(dlb_detail::log_stream(), "MRQ_DLB_search_table: Found at pos = %d [count=%d].\n", *chain_pos,
+        fprintf(movra::log_stream(), "MRQ_DLB_search_table: Found at pos = %d [count=%d].\n", *chain_pos,
                 e->count);
       return e;
     }
@@ -343,7 +342,7 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAM(MRQ_DLB_Task *task, void *arg, void *result, 
 }
 
 int MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL(MRQ_DLB_Task *task, void *arg, void *result, int size) {
-  log_at(task->dlb, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL() called.\n");
+  log_at(task->dlb->verbose, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL() called.\n");
   require_size(size, 8, "DOUBLE_INT_MINPARAM");
   const double v = read_double(result);
   Group g = open_group(task, arg);
@@ -362,7 +361,7 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL(MRQ_DLB_Task *task, void *arg, void *resul
     write_double(result, s.min);
     return 0;
   }
-  log_always("MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL: param = %f, min = %f.\n", s.param, s.min);
+  log_line("MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL: param = %f, min = %f.\n", s.param, s.min);
   // result is the level's 16-byte copy buffer: {param, min}
   write_double(result, s.param);
   write_double(static_cast<unsigned char *>(result) + 8, s.min);
@@ -370,7 +369,7 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAMVAL(MRQ_DLB_Task *task, void *arg, void *resul
 }
 
 int MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(MRQ_DLB_Task *task, void *arg, void *result, int size) {
-  log_at(task->dlb, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL() called.\n");
+  log_at(task->dlb->verbose, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL() called.\n");
   if (size != 16)
     MRQ_fatal(
         "FATAL ERROR: Preset reduction DOUBLE_INT_MINPARAM2VAL received a result of the unexpected size. "
@@ -379,7 +378,7 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(MRQ_DLB_Task *task, void *arg, void *resu
         size);
   const double d1 = read_double(result);
   const double d2 = read_double(static_cast<unsigned char *>(result) + 8);
-  log_at(task->dlb, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(): nv->d1=%f, nv->d2=%f.\n", d1, d2);
+  log_at(task->dlb->verbose, 1, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(): nv->d1=%f, nv->d2=%f.\n", d1, d2);
   Group g = open_group(task, arg);
   struct {
     double param1;
@@ -395,8 +394,8 @@ int MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL(MRQ_DLB_Task *task, void *arg, void *resu
     s.pos = pos;
   }
   if (!count_value(g, s)) return 0;
-  log_always("MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL: param1 = %f, param2 = %f, min = %f.\n", s.param1, s.param2,
-             s.min);
+  log_line("MRQ_DLB_REDUCE_DOUBLE_MINPARAM2VAL: param1 = %f, param2 = %f, min = %f.\n", s.param1, s.param2,
+           s.min);
   write_double(result, s.param1);
   write_double(static_cast<unsigned char *>(result) + 8, s.param2);
   return kPassUp;
@@ -421,8 +420,8 @@ void MRQ_DLB_warn_incomplete(const MRQ_DLB *d) {
     }
   for (int level = 0; level < MRQ_DLB_MAX_LEVELS; level++)
     if (open[level] > 0)
-      log_always("WARNING: DLB: %d reduction group(s) at level %d still incomplete when the run ended.\n",
-                 open[level], level);
+      log_line("WARNING: DLB: %d reduction group(s) at level %d still incomplete when the run ended.\n",
+               open[level], level);
 }
 
 void MRQ_DLB_free_table(MRQ_DLB *d) {

@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "balancer/dlb_log.h"
 #include "balancer/reduce.h"
 #include "core/log.h"
 
-using dlb_detail::log_always;
-using dlb_detail::log_at;
+using movra::log_at;
+using movra::log_line;
 
 namespace {
 
@@ -53,7 +52,7 @@ int broadcast_root_count(const MRQ_DLB *d, int root_count) {
 }
 
 void print_double_list(const char *adder, MRQ_DoubleArray *a) {
-  FILE *out = dlb_detail::log_stream();
+  FILE *out = movra::log_stream();
   fprintf(out, "%s: {", adder);
   if (a) MRQ_DoubleArray_fprint(a, out);
   fprintf(out, "}\n");
@@ -191,7 +190,7 @@ void MRQ_DLB_add_param_int_range(MRQ_DLB *d, int from, int to) {
   if (count < INT_MIN) count = INT_MIN;
   const int stored = static_cast<int>(count);
   append_entry(d, MRQ_DLB_TYPE_INT_RANGE, range, stored, MRQ_DLB_TYPE_PARAM, 4);
-  log_at(d, 1, "MRQ_DLB_add_param_int_range(): %d .. %d (num=%d)\n", from, to, stored);
+  log_at(d->verbose, 1, "MRQ_DLB_add_param_int_range(): %d .. %d (num=%d)\n", from, to, stored);
 }
 
 void MRQ_DLB_add_param_IntArray(MRQ_DLB *d, MRQ_IntArray *a) {
@@ -214,7 +213,7 @@ void MRQ_DLB_add_data_DoubleArray(MRQ_DLB *d, MRQ_DoubleArray *a) {
   if (root)
     print_double_list("MRQ_DLB_add_data_DoubleArray()", a);
   else
-    log_at(d, 1, "MRQ_DLB_add_data_DoubleArray(): num = %d.\n", count);
+    log_at(d->verbose, 1, "MRQ_DLB_add_data_DoubleArray(): num = %d.\n", count);
 }
 
 void MRQ_DLB_add_data_VarArray(MRQ_DLB *d, MRQ_VarArray *v) {
@@ -222,7 +221,7 @@ void MRQ_DLB_add_data_VarArray(MRQ_DLB *d, MRQ_VarArray *v) {
       MRQ_DLB_is_root(d) && v ? count_as_int(MRQ_VarArray_size(v), "MRQ_DLB_add_data_VarArray()") : 0;
   const int count = broadcast_root_count(d, mine);
   append_entry(d, MRQ_DLB_TYPE_VarArray, v, count, MRQ_DLB_TYPE_DATA, -1);
-  log_at(d, 1, "MRQ_DLB_add_data_VarArray(): num = %d\n", count);
+  log_at(d->verbose, 1, "MRQ_DLB_add_data_VarArray(): num = %d\n", count);
 }
 
 void MRQ_DLB_add_data(MRQ_DLB *d, void *ptr, int num, size_t elem_size) {
@@ -238,13 +237,13 @@ void MRQ_DLB_add_data(MRQ_DLB *d, void *ptr, int num, size_t elem_size) {
   }
   const int count = broadcast_root_count(d, num);
   append_entry(d, MRQ_DLB_TYPE_FIX_ARRAY, fixed, count, MRQ_DLB_TYPE_DATA, static_cast<int>(elem_size));
-  log_at(d, 1, "MRQ_DLB_add_data(): num = %d\n", count);
+  log_at(d->verbose, 1, "MRQ_DLB_add_data(): num = %d\n", count);
 }
 
 void MRQ_DLB_settle_tasks(MRQ_DLB *d) {
   d->total = MRQ_DLB_calc_total_task(d);
   if (d->verbose >= 0) {
-    FILE *out = dlb_detail::log_stream();
+    FILE *out = movra::log_stream();
     fprintf(out, "DLB: ");
     for (size_t pos = 0; pos < entry_count(d); pos++)
       fprintf(out, pos == 0 ? "%d" : " x %d", MRQ_IntArray_get(d->nums, pos));
@@ -262,15 +261,15 @@ void MRQ_DLB_settle_tasks(MRQ_DLB *d) {
       MRQ_fatal("FATAL ERROR: MRQ_DLB_settle_tasks(): job %d of size %d starts beyond the task ids.\n",
                 d->start, d->job_size);
     d->real_start = static_cast<int>(real_start);
-    log_always("DLB: Start task ID offset specified: %d\n", d->start);
-    log_always("DLB:   Job size = %d\n", d->job_size);
-    log_always("DLB:   Total jobs = %d\n", d->total / d->job_size + (d->total % d->job_size != 0 ? 1 : 0));
-    log_always("DLB:   Real start ID = %d\n", d->real_start);
+    log_line("DLB: Start task ID offset specified: %d\n", d->start);
+    log_line("DLB:   Job size = %d\n", d->job_size);
+    log_line("DLB:   Total jobs = %d\n", d->total / d->job_size + (d->total % d->job_size != 0 ? 1 : 0));
+    log_line("DLB:   Real start ID = %d\n", d->real_start);
   } else {
     d->job_size = -1;
   }
   d->block = entry_count(d) == 0 ? 1 : MRQ_IntArray_get(d->nums, entry_count(d) - 1);
-  if (d->block != 1) log_at(d, 0, "  (block size = %d)\n", d->block);
+  if (d->block != 1) log_at(d->verbose, 0, "  (block size = %d)\n", d->block);
 }
 
 int MRQ_DLB_calc_index(const MRQ_DLB *d, int id, int pos) {
@@ -341,18 +340,18 @@ int MRQ_DLB_get_int(const MRQ_DLB_Task *t, int pos) { return MRQ_DLB_get_int_ind
 
 int MRQ_DLB_get_int_index(const MRQ_DLB_Task *t, int pos, int *i) {
   const MRQ_DLB *d = t->dlb;
-  log_at(d, 2, "MRQ_DLB_get_int() called. [pos=%d]\n", pos);
+  log_at(d->verbose, 2, "MRQ_DLB_get_int() called. [pos=%d]\n", pos);
   if (!valid_position(d, pos) || t->ptrs[pos] != nullptr) wrong_type("MRQ_DLB_get_int()", pos);
   const int index = t->idx[pos];
   int value;
   switch (kind_of(d, pos)) {
     case MRQ_DLB_TYPE_IntArray:
       value = MRQ_IntArray_get(static_cast<const MRQ_IntArray *>(MRQ_Array_get(d->arrays, pos)), index);
-      log_at(d, 1, "MRQ_DLB_get_int(): type=IntArray (param), idx=%d.\n", index);
+      log_at(d->verbose, 1, "MRQ_DLB_get_int(): type=IntArray (param), idx=%d.\n", index);
       break;
     case MRQ_DLB_TYPE_INT_RANGE:
       value = static_cast<const MRQ_DLB_IntRange *>(MRQ_Array_get(d->arrays, pos))->from + index;
-      log_at(d, 1, "MRQ_DLB_get_int(): type=INT_RANGE (param), idx=%d.\n", index);
+      log_at(d->verbose, 1, "MRQ_DLB_get_int(): type=INT_RANGE (param), idx=%d.\n", index);
       break;
     default:
       wrong_type("MRQ_DLB_get_int()", pos);
@@ -367,17 +366,17 @@ double MRQ_DLB_get_double(const MRQ_DLB_Task *t, int pos) {
 
 double MRQ_DLB_get_double_index(const MRQ_DLB_Task *t, int pos, int *i) {
   const MRQ_DLB *d = t->dlb;
-  log_at(d, 2, "MRQ_DLB_get_double() called.\n");
+  log_at(d->verbose, 2, "MRQ_DLB_get_double() called.\n");
   if (!valid_position(d, pos) || kind_of(d, pos) != MRQ_DLB_TYPE_DoubleArray)
     wrong_type("MRQ_DLB_get_double()", pos);
   const int index = t->idx[pos];
   double value;
   if (t->ptrs[pos] == nullptr) {
     value = MRQ_DoubleArray_get(static_cast<const MRQ_DoubleArray *>(MRQ_Array_get(d->arrays, pos)), index);
-    log_at(d, 1, "MRQ_DLB_get_double(): type=DoubleArray (param), idx=%d.\n", index);
+    log_at(d->verbose, 1, "MRQ_DLB_get_double(): type=DoubleArray (param), idx=%d.\n", index);
   } else {
     memcpy(&value, t->ptrs[pos], sizeof value);
-    log_at(d, 1, "MRQ_DLB_get_double(): type=DoubleArray (data), idx=%d.\n", index);
+    log_at(d->verbose, 1, "MRQ_DLB_get_double(): type=DoubleArray (data), idx=%d.\n", index);
   }
   if (i) *i = index;
   return value;
@@ -393,8 +392,8 @@ void MRQ_DLB_get_VarArray_elm_index(const MRQ_DLB_Task *t, int pos, void *out, i
   int32_t length;
   memcpy(&length, value, sizeof length);
   if (length > 0) memcpy(out, value + sizeof length, static_cast<size_t>(length));
-  log_at(t->dlb, 1, "MRQ_DLB_get_VarArray_elm(): type=VarArray (data), idx=%d, num=%d.\n", t->idx[pos],
-         length);
+  log_at(t->dlb->verbose, 1, "MRQ_DLB_get_VarArray_elm(): type=VarArray (data), idx=%d, num=%d.\n",
+         t->idx[pos], length);
   if (i) *i = t->idx[pos];
 }
 
@@ -408,7 +407,7 @@ void MRQ_DLB_get_data_index(const MRQ_DLB_Task *t, int pos, int size, void *out,
   const int elem_size = MRQ_IntArray_get(t->dlb->value_sizes, pos);
   const int n = size < 0 ? 0 : (size < elem_size ? size : elem_size);
   if (n > 0) memcpy(out, value, static_cast<size_t>(n));
-  log_at(t->dlb, 1, "MRQ_DLB_get_data(): type=FIX_ARRAY (data), idx=%d.\n", t->idx[pos]);
+  log_at(t->dlb->verbose, 1, "MRQ_DLB_get_data(): type=FIX_ARRAY (data), idx=%d.\n", t->idx[pos]);
   if (i) *i = t->idx[pos];
 }
 
@@ -417,7 +416,7 @@ void MRQ_DLB_get_data_ptr_index(const MRQ_DLB_Task *t, int pos, int size, void *
   const void *value = data_value(t, pos, MRQ_DLB_TYPE_FIX_ARRAY);
   if (!value) wrong_type("MRQ_DLB_get_data_ptr()", pos);
   *out = const_cast<void *>(value);
-  log_at(t->dlb, 1, "MRQ_DLB_get_data_ptr(): type=FIX_ARRAY (data), idx=%d.\n", t->idx[pos]);
+  log_at(t->dlb->verbose, 1, "MRQ_DLB_get_data_ptr(): type=FIX_ARRAY (data), idx=%d.\n", t->idx[pos]);
   if (i) *i = t->idx[pos];
 }
 

@@ -43,9 +43,40 @@ void put(const std::string &text, FILE *fp) {
 
 }  // namespace
 
+namespace movra {
+
+FILE *log_stream() { return MOVRA_ERR ? MOVRA_ERR : stderr; }
+
+namespace {
+
+void vlog_line(const char *fmt, va_list args) {
+  FILE *out = log_stream();
+  vfprintf(out, fmt, args);
+  fflush(out);
+}
+
+}  // namespace
+
+void log_at(int verbose, int level, const char *fmt, ...) {
+  if (verbose < level) return;
+  va_list args;
+  va_start(args, fmt);
+  vlog_line(fmt, args);
+  va_end(args);
+}
+
+void log_line(const char *fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vlog_line(fmt, args);
+  va_end(args);
+}
+
+}  // namespace movra
+
 void MRQ_vprint_fatal(const char *fmt, va_list args) {
   const std::string text = formatted(fmt, args);
-  FILE *log = MOVRA_ERR ? MOVRA_ERR : stderr;
+  FILE *log = movra::log_stream();
   put(text, log);
   if (log != stderr) put(text, stderr);
 }

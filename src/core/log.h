@@ -24,3 +24,17 @@ void MRQ_vprint_fatal(const char *fmt, va_list args) __attribute__((format(print
 // MPI_Abort(MPI_COMM_WORLD, 1), so that no rank is left waiting for one that
 // has stopped. Safe to call from any thread.
 [[noreturn]] void MRQ_fatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+namespace movra {
+
+// The log stream: MOVRA_ERR, or standard error before MRQ_init.
+FILE *log_stream();
+
+// Progress and diagnostic lines on the log stream, flushed line by line. log_at
+// writes (and formats) the line only when verbose is at least level; log_line
+// writes it whatever the verbose level is. Callable from any thread; callers
+// whose lines must not interleave with other threads' lines serialise them.
+void log_at(int verbose, int level, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void log_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace movra

@@ -174,8 +174,7 @@ void MRQ_Data_read_node_set_file(MRQ_Data *d, MRQ_IntArray *sel, const char *pat
 }
 
 void MRQ_Data_discretize(MRQ_Data *d, int k) {
-  fprintf(MOVRA_ERR, "MRQ_Data: discretizaing ... (categories = %d)\n", k);
-  fflush(MOVRA_ERR);
+  movra::log_line("MRQ_Data: discretizaing ... (categories = %d)\n", k);
   if (d->Y != d->X)
     MRQ_fatal("ERROR: MRQ_Data_discretize(): call this before converting for the dynamic model.\n");
 
@@ -200,8 +199,7 @@ void MRQ_Data_discretize(MRQ_Data *d, int k) {
       row[j] = code;
     }
   }
-  fprintf(MOVRA_ERR, "MRQ_Data:   finished.\n");
-  fflush(MOVRA_ERR);
+  movra::log_line("MRQ_Data:   finished.\n");
 }
 
 int MRQ_Data_append(MRQ_Data *dst, const MRQ_Data *src) {

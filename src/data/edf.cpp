@@ -320,8 +320,7 @@ MRQ_Data *read_fp_from(FILE *fp, MRQ_KeyValues *args, const char *source) {
 MRQ_Data *MRQ_EDF_read_file(const char *path, MRQ_KeyValues *args) {
   FILE *fp = fopen(path, "r");
   if (fp == nullptr) {
-    fprintf(MOVRA_ERR, "MRQ_EDF: Cannot open file: %s\n", path);
-    fflush(MOVRA_ERR);
+    movra::log_line("MRQ_EDF: Cannot open file: %s\n", path);
     return nullptr;
   }
   MRQ_Data *d = nullptr;

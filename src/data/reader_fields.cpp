@@ -50,8 +50,7 @@ MRQ_Data *read_and_merge(MRQ_StrArray *paths, MRQ_KeyValues *args,
   MRQ_Data *result = nullptr;
   for (size_t i = 0; i < MRQ_StrArray_size(paths); i++) {
     const char *path = MRQ_StrArray_get(paths, i);
-    fprintf(MOVRA_ERR, "Reading: %s\n", path);
-    fflush(MOVRA_ERR);
+    movra::log_line("Reading: %s\n", path);
     MRQ_Data *d = read_file(path, args);
     if (d == nullptr) {
       fprintf(MOVRA_ERR, "WARNING: %s: cannot read file: %s\n", reader, path);

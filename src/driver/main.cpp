@@ -17,10 +17,8 @@ int main(int argc, char **argv) {
   int size = 1, rank = 0;
   MRQ_MPI_start(&argc, &argv, &size, &rank);
   Args *a = Args_parse(argc, argv);
-  fprintf(MOVRA_ERR, "Movra-L1  ver. %s\n", MOVRAL1_VERSION);
-  fflush(MOVRA_ERR);
-  fprintf(MOVRA_ERR, "MPI size = %d,  MPI rank = %d\n", size, rank);
-  fflush(MOVRA_ERR);
+  movra::log_line("Movra-L1  ver. %s\n", MOVRAL1_VERSION);
+  movra::log_line("MPI size = %d,  MPI rank = %d\n", size, rank);
   check_args(a);
 
   if (rank == 0) {

@@ -111,8 +111,7 @@ std::string movral1_list_file_name(const Args *a, int rank) {
 
 void movral1_prepare_out_list(Args *a, MRQ_DLB *d) {
   std::string name = movral1_list_file_name(a, MRQ_DLB_get_MPI_rank(d));
-  fprintf(MOVRA_ERR, "Outputting to the list file: %s\n", name.c_str());
-  fflush(MOVRA_ERR);
+  movra::log_line("Outputting to the list file: %s\n", name.c_str());
   a->list_fp = fopen(name.c_str(), "w");
   if (a->list_fp == nullptr) MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
   MRQ_DLB_set_index_fp(d, a->list_fp);
