@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 kind=${1:-release}
 dir=${2:-build/$kind}
 case $kind in
-  release) flags=(-DCMAKE_BUILD_TYPE=Release -DMOVRA_WERROR=ON) ;;
+  release) flags=(-DCMAKE_BUILD_TYPE=Release -DMOVRA_WERROR=ON -DMOVRA_BENCH=ON) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOVRA_SANITIZE=ON -DMOVRA_WERROR=ON) ;;
   *) echo "usage: scripts/build.sh [release|asan] [build-dir]" >&2; exit 2 ;;
 esac
