@@ -20,7 +20,7 @@
 #include "balancer/task_space.h"
 #include "core/log.h"
 #include "core/mpi_start.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

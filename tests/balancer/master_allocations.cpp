@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../support/allocation_counter.h"
 #include "balancer/engine.h"
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
 #include "core/mpi_start.h"
+#include "support/allocation_counter.h"
 
 namespace {
 

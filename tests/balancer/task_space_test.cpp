@@ -9,7 +9,7 @@
 #include "balancer/engine.h"
 #include "balancer/reduce.h"
 #include "dlb_fixture.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "core/numeric_arrays.h"
 #include "core/object.h"
 #include "core/type_table.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

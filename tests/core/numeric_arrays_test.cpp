@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

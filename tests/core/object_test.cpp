@@ -11,7 +11,7 @@
 #include "core/pointer_array.h"
 #include "core/strings.h"
 #include "core/type_table.h"
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/numeric_arrays.h"
 #include "core/pointer_array.h"
 #include "core/strings.h"
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/numeric_arrays.h"
 #include "core/strings.h"
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

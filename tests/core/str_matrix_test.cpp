@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "print_capture.h"
-#include "text_stream.h"
+#include "support/print_capture.h"
+#include "support/text_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text_stream.h"
+#include "support/text_stream.h"
 
 namespace {
 

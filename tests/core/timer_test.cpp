@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/log.h"
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

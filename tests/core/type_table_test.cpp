@@ -12,7 +12,7 @@
 #include "core/numeric_arrays.h"
 #include "core/object.h"
 #include "core/pointer_array.h"
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

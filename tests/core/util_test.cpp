@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "print_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -256,7 +256,7 @@ void expect_matches(const MRQ_Data *d, const Table &t, double tolerance) {
 }
 
 TEST_F(EdfReader, ExampleDataRoundTrip) {
-  const std::string example = std::string(MOVRA_FIXTURES) + "/all-200x128.edf";
+  const std::string example = MOVRA_EXAMPLE;
   const Table plain = parse_plainly(example);
   testing::internal::CaptureStderr();
   MRQ_Data *d = MRQ_EDF_read_file(example.c_str(), nullptr);

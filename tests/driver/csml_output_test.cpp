@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "core/pointer_array.h"
 #include "data/data.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -10,23 +10,9 @@
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
+#include "support/log_capture.h"
 
 namespace {
-
-// What a function prints on MOVRA_ERR.
-template <class Run>
-std::string logged(Run run) {
-  char *text = nullptr;
-  size_t length = 0;
-  FILE *saved = MOVRA_ERR;
-  MOVRA_ERR = open_memstream(&text, &length);
-  run();
-  fclose(MOVRA_ERR);
-  MOVRA_ERR = saved;
-  std::string result(text, length);
-  free(text);
-  return result;
-}
 
 TEST(ClosingLines, TaskRateOverTheWholeRun) {
   Args *a = Args_new();

@@ -16,6 +16,7 @@
 #include "core/pointer_array.h"
 #include "data/data.h"
 #include "driver/args.h"
+#include "support/print_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -25,19 +26,6 @@ MRQ_IntArray *ints(std::initializer_list<int> values) {
   MRQ_IntArray *a = MRQ_IntArray_new();
   for (int v : values) MRQ_IntArray_add(a, v);
   return a;
-}
-
-// Runs `write` on a temporary stream and returns every byte it wrote.
-template <class F>
-std::string captured(F &&write) {
-  FILE *fp = tmpfile();
-  write(fp);
-  fflush(fp);
-  std::string out;
-  rewind(fp);
-  for (int ch; (ch = fgetc(fp)) != EOF;) out.push_back(static_cast<char>(ch));
-  fclose(fp);
-  return out;
 }
 
 std::string read_file(const fs::path &p) {
@@ -94,11 +82,11 @@ TEST_F(ResultFiles, KernelWeightedRecordsOfEachListType) {
   MRQ_IntArray *with_left_out = ints({4, 9, 19, 7, 29});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(captured([&](FILE *fp) {
+    EXPECT_EQ(printed([&](FILE *fp) {
                 movral1_write_vkp_records(fp, c.list_type, parents, 0, 4, 7, -1, -1, c.coef.data());
               }),
               c.expected);
-    EXPECT_EQ(captured([&](FILE *fp) {
+    EXPECT_EQ(printed([&](FILE *fp) {
                 movral1_write_vkp_records(fp, c.list_type, with_left_out, 0, 4, 7, 0, 3, c.coef.data());
               }),
               c.expected);
@@ -108,7 +96,7 @@ TEST_F(ResultFiles, KernelWeightedRecordsOfEachListType) {
 TEST_F(ResultFiles, PlainMethodLinesSkipTheTargetsOwnPosition) {
   MRQ_IntArray *parents = ints({0, 2, 5, 7});
   const double coef[] = {0.25, -1.5, 0.000001};  // columns of positions 0, 2, 3
-  EXPECT_EQ(captured([&](FILE *fp) { movral1_write_sem_records(fp, parents, 2, 1, coef); }),
+  EXPECT_EQ(printed([&](FILE *fp) { movral1_write_sem_records(fp, parents, 2, 1, coef); }),
             "1\t3\t0.250000\n6\t3\t-1.500000\n");
 }
 
@@ -137,7 +125,7 @@ TEST_F(ResultFiles, TypeThreeBlockMarksEachSampleWithAnEmptyLine) {
       movral1_gather_list_block(x_list, -1, -1, coef, parents, coefs, starts);
       next += kept;
     }
-    EXPECT_EQ(captured([&](FILE *fp) { movral1_write_list_block(fp, 4, 7, parents, coefs, starts); }),
+    EXPECT_EQ(printed([&](FILE *fp) { movral1_write_list_block(fp, 4, 7, parents, coefs, starts); }),
               c.expected);
     MRQ_IntArray_delete(parents);
     MRQ_DoubleArray_delete(coefs);

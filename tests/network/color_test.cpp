@@ -5,7 +5,8 @@
 #include <array>
 #include <string>
 
-#include "../core/log_capture.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "../core/log_capture.h"
 #include "core/key_objects.h"
 #include "core/key_values.h"
 #include "core/object.h"
 #include "core/type_table.h"
 #include "network/edge.h"
 #include "network/node.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "../core/log_capture.h"
 #include "core/key_values.h"
 #include "core/numeric_arrays.h"
 #include "core/object.h"
@@ -20,6 +19,8 @@
 #include "network/layout.h"
 #include "network/network.h"
 #include "network/xml_text.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/dsfmt.h"
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/object.h"
 #include "network/network.h"
+#include "support/log_capture.h"
 
 namespace {
 

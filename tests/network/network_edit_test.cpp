@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
-#include "../core/text_stream.h"
 #include "core/type_table.h"
 #include "network/csml_object.h"
 #include "network_builder.h"
+#include "support/log_capture.h"
+#include "support/text_stream.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/object.h"
 #include "network/csml_object.h"
 #include "network_builder.h"
+#include "support/log_capture.h"
 
 namespace {
 

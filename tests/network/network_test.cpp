@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/key_values.h"
 #include "core/object.h"
 #include "core/type_table.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

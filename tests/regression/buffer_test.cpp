@@ -46,7 +46,7 @@ TEST(BufferNew, AllocationAndMemoryLines) {
   for (const Case &c : cases) {
     ProblemArgs pa(c.n, {}, first_genes(c.px));
     pa.args.verbose = 0;
-    const std::string log = capture_log([&] { Buffer_new(0, &pa.args); });
+    const std::string log = logged([&] { Buffer_new(0, &pa.args); });
     EXPECT_EQ(log, std::string("Allocating thread local working memory.\n  Memory allocated: ") + c.mib +
                        " [MiB].\n");
   }
@@ -56,7 +56,7 @@ TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
   ProblemArgs pa(10, {}, first_genes(5));
   pa.args.verbose = 0;
   constexpr int kThreads = 8, kEach = 40;
-  const std::string log = capture_log([&] {
+  const std::string log = logged([&] {
 #pragma omp parallel for num_threads(kThreads) schedule(static, 1)
     for (int i = 0; i < kThreads * kEach; ++i) Buffer_new(i, &pa.args);
   });
@@ -76,7 +76,7 @@ TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
 
 TEST(BufferNew, SilentOnRanksWithoutALog) {
   ProblemArgs pa(100, {}, first_genes(10));
-  EXPECT_EQ(capture_log([&] { Buffer_new(3, &pa.args); }), "");
+  EXPECT_EQ(logged([&] { Buffer_new(3, &pa.args); }), "");
 }
 
 TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {

@@ -75,7 +75,7 @@ Problem random_problem(int n, int p, unsigned seed) {
 
 // One gene of the example data regressed on all the others.
 Problem example_problem(int target) {
-  static const auto genes = read_standardised_genes(std::string(MOVRA_FIXTURES) + "/all-200x128.edf");
+  static const auto genes = read_standardised_genes(MOVRA_EXAMPLE);
   Problem pr;
   pr.n = static_cast<int>(genes.at(target).size());
   pr.y = genes[target];

@@ -8,11 +8,11 @@
 #include <new>
 #include <vector>
 
-#include "../support/allocation_counter.h"
 #include "regression/buffer.h"
 #include "regression/kernel_weights.h"
 #include "regression/lasso.h"
 #include "regression/prepare.h"
+#include "support/allocation_counter.h"
 #include "workspace_fixture.h"
 
 void *operator new(std::size_t size) {

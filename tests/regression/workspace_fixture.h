@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "driver/args.h"
+#include "support/log_capture.h"
 
 // An Args record whose Dx, n and x_list point at values the object owns.
 class ProblemArgs {
@@ -39,21 +39,6 @@ class ProblemArgs {
  private:
   std::vector<double> values_;
 };
-
-// Everything f writes to MOVRA_ERR.
-inline std::string capture_log(const std::function<void()> &f) {
-  FILE *saved = MOVRA_ERR;
-  FILE *tmp = std::tmpfile();
-  MOVRA_ERR = tmp;
-  f();
-  std::fflush(tmp);
-  std::rewind(tmp);
-  std::string text;
-  for (int c; (c = std::fgetc(tmp)) != EOF;) text.push_back(static_cast<char>(c));
-  std::fclose(tmp);
-  MOVRA_ERR = saved;
-  return text;
-}
 
 // Gene-major values of an EDF file in its minimal form ("$"/"@" lines skipped,
 // then a name and the sample values per line).
@@ -104,4 +89,4 @@ inline std::vector<double> scaled_row(const GeneMatrix &m, int g) {
   return out;
 }
 
-inline std::string example_data_path() { return std::string(MOVRA_FIXTURES) + "/all-200x128.edf"; }
+inline std::string example_data_path() { return MOVRA_EXAMPLE; }

@@ -1,5 +1,5 @@
-// Test helper: everything the process writes to its log stream between start and
-// stop, returned as text.
+// Test helper: everything the process writes to its log stream MOVRA_ERR between
+// start and stop, returned as text.
 #pragma once
 
 #include <cstdio>
