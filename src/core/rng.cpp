@@ -6,6 +6,7 @@
 
 #include "core/blas_lapack.h"
 #include "core/log.h"
+#include "core/sample_draws.h"
 
 namespace {
 
@@ -91,4 +92,28 @@ void MRQ_RNG_perm(MRQ_RNG *rng, int *out, int n) {
     out[i] = out[j];
     out[j] = swapped;
   }
+}
+
+namespace {
+
+// One value of 0 .. n - 1 from the object's uniform stream.
+auto below_from(MRQ_RNG *rng) {
+  return [rng](long n) {
+    int v;
+    MRQ_RNG_integer(rng, &v, 1, 0, static_cast<int>(n));
+    return static_cast<long>(v);
+  };
+}
+
+}  // namespace
+
+void MRQ_Util_random_sample_ushort_RNG(unsigned short n, int k, unsigned short *out, MRQ_RNG *rng) {
+  if (n < k || k <= 0) return;
+  sample_draws::draw_distinct(n, k, out, 0, below_from(rng));
+}
+
+void MRQ_Util_random_sample_fix_ushort_RNG(unsigned short n, int k, unsigned short *out, int m,
+                                           MRQ_RNG *rng) {
+  if (n < k || m >= k) return;
+  sample_draws::draw_distinct(n, k, out, m, below_from(rng));
 }

@@ -5,38 +5,17 @@
 #include <cstring>
 
 #include "core/numeric_arrays.h"
-#include "core/rng.h"
+#include "core/sample_draws.h"
 #include "core/timer.h"
+
+using sample_draws::draw_distinct;
 
 namespace {
 
 char MRQ_Util_buff[256];
 uint32_t MRQ_Util_badrnd32_prev = 0;
 
-// Fills out[m .. k - 1] with values of 0 .. n - 1 distinct from every earlier
-// entry, redrawing a value that is already there; draw(n) gives one value.
-template <class T, class Draw>
-void draw_distinct(long n, int k, T *out, int m, Draw draw) {
-  for (int i = m; i < k; ++i) {
-    bool repeated;
-    do {
-      out[i] = static_cast<T>(draw(n));
-      repeated = false;
-      for (int j = 0; j < i && !repeated; ++j) repeated = out[j] == out[i];
-    } while (repeated);
-  }
-}
-
 long random_below(long n) { return random() % n; }
-
-// One value of 0 .. n - 1 from the random-number object.
-auto rng_below(MRQ_RNG *rng) {
-  return [rng](long n) {
-    int v;
-    MRQ_RNG_integer(rng, &v, 1, 0, static_cast<int>(n));
-    return static_cast<long>(v);
-  };
-}
 
 }  // namespace
 
@@ -173,14 +152,3 @@ uint32_t MRQ_Util_badrnd32() {
 }
 
 void MRQ_Util_badrnd32_seed(uint32_t s) { MRQ_Util_badrnd32_prev = s; }
-
-void MRQ_Util_random_sample_ushort_RNG(unsigned short n, int k, unsigned short *out, MRQ_RNG *rng) {
-  if (n < k || k <= 0) return;
-  draw_distinct(n, k, out, 0, rng_below(rng));
-}
-
-void MRQ_Util_random_sample_fix_ushort_RNG(unsigned short n, int k, unsigned short *out, int m,
-                                           MRQ_RNG *rng) {
-  if (n < k || m >= k) return;
-  draw_distinct(n, k, out, m, rng_below(rng));
-}
