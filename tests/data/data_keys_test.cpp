@@ -49,6 +49,7 @@ TEST(DataKeys, SortByEitherKey) {
 }
 
 TEST(DataKeys, SortWithoutAKeyListWarnsAndChangesNothing) {
+  MRQ_init();  // progress lines go to standard error
   struct Case {
     Ints primary, secondary;
     const char *warning;

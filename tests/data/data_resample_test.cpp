@@ -133,6 +133,7 @@ void expect_paths(const MRQ_Data *d, const std::vector<int> &reps, int m, int n_
 }
 
 TEST(DataResample, PseudoBootstrapPairsConsecutiveTimePoints) {
+  MRQ_init();  // progress lines go to standard error
   struct Case {
     int n;
     std::vector<int> reps;
@@ -174,6 +175,7 @@ TEST(DataResample, PseudoBootstrapPairsConsecutiveTimePoints) {
 }
 
 TEST(DataResample, PseudoBootstrapEnginesDrawAsStated) {
+  MRQ_init();  // progress lines go to standard error
   MRQ_Data *d = numbered(6);
   const int reps[] = {2, 1, 3}, T = 3, m = 4, K = 8;
   const int pos[] = {0, 2, 3};

@@ -26,6 +26,7 @@ std::vector<double> plus10(std::vector<double> v) {
 }
 
 TEST(DataTimecourse, DynamicConversion) {
+  MRQ_init();  // progress lines go to standard error
   struct Case {
     int n;
     std::vector<int> points;  // empty: no list
