@@ -1,6 +1,7 @@
 #include "core/rng.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -73,12 +74,14 @@ void MRQ_RNG_normal(MRQ_RNG *rng, double *out, int n, double mean, double sd) {
 
 void MRQ_RNG_integer(MRQ_RNG *rng, int *out, int n, int lo, int hi) {
   if (n <= 0) return;
-  std::unique_ptr<double[]> u(new double[static_cast<size_t>(n)]);
+  std::unique_ptr<double, decltype(&free)> u(
+      static_cast<double *>(malloc(static_cast<size_t>(n) * sizeof(double))), &free);
+  if (u == nullptr) MRQ_fatal("FATAL ERROR: MRQ_RNG_integer(): memory allocation failure.\n");
   MRQ_RandomStream_uniform(&rng->uniform, u.get(), n);
   // hi - lo in double: an int difference can overflow. u < 1 keeps every
   // product below the width, so lo + trunc(...) stays inside lo .. hi - 1.
   scale(u.get(), n, width(lo, hi));
-  for (int i = 0; i < n; i++) out[i] = static_cast<int>(static_cast<int64_t>(u[i]) + lo);
+  for (int i = 0; i < n; i++) out[i] = static_cast<int>(static_cast<int64_t>(u.get()[i]) + lo);
 }
 
 void MRQ_RNG_perm(MRQ_RNG *rng, int *out, int n) {
