@@ -1,5 +1,6 @@
 #include "core/array_transfer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,14 @@ void bcast_packed_strings(const MRQ_StrArray *src, MRQ_StrArray *dst, size_t cou
 
 }  // namespace
 
+void movra::transfer::bcast_ints(int *data, size_t n, size_t max_piece, int root, MPI_Comm comm) {
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(n - done, max_piece);
+    MPI_Bcast(data + done, static_cast<int>(piece), MPI_INT, root, comm);
+    done += piece;
+  }
+}
+
 void MRQ_IntArray_MPI_Bcast(MRQ_IntArray **pa, int root, MPI_Comm comm) {
   const char *where = "MRQ_IntArray_MPI_Bcast";
   const bool root_rank = is_root(root, comm);
@@ -146,13 +155,12 @@ void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_
   for (size_t i = 0; i < n; ++i) {
     MRQ_IntArray *record = *pblock + i;
     const size_t m = bcast_count(root_rank ? record->size : 0, root, comm);
-    const int count = mpi_count(m, where);
     if (!root_rank) {
       MRQ_IntArray_init(record, m);
       if (record->capacity < m || (m > 0 && !record->data)) allocation_failed(where);
       record->size = m;
     }
-    MPI_Bcast(record->data, count, MPI_INT, root, comm);
+    movra::transfer::bcast_ints(record->data, m, static_cast<size_t>(INT_MAX), root, comm);
   }
 }
 

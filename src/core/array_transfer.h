@@ -9,7 +9,8 @@
 // as MPI_INT; strings packed back to back as MPI_CHAR, each followed by its NUL.
 // One message carries at most INT_MAX elements or bytes: a larger array is a
 // FATAL ERROR on every rank that learns the size (before any element moves),
-// and so is an allocation that a receiving rank cannot make.
+// except in MRQ_IntArray_MPI_Bcast_ar, which sends it in pieces; an allocation
+// that a receiving rank cannot make is a FATAL ERROR too.
 #pragma once
 
 #include <mpi.h>
@@ -31,7 +32,8 @@ void MRQ_IntArray_MPI_Bcast_copy(MRQ_IntArray *a, int root, MPI_Comm comm);
 
 // Collective. Broadcasts a block of *pn records. Only the root's *pblock and *pn
 // are read; the other ranks receive a new block (free it with
-// MRQ_IntArray_delete_ar) and its record count in *pn.
+// MRQ_IntArray_delete_ar) and its record count in *pn. A record of more than
+// INT_MAX elements travels in pieces of at most INT_MAX.
 void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_Comm comm);
 
 // Point to point: the size (tag 0), then the elements (tag 1) to dest.
@@ -54,3 +56,9 @@ void MRQ_StrArray_MPI_Bcast(MRQ_StrArray **pa, int root, MPI_Comm comm);
 // and *pn are read; the other ranks receive a new block (free it with
 // MRQ_StrArray_delete_ar_all) and its record count in *pn.
 void MRQ_StrArray_ar_MPI_Bcast(MRQ_StrArray **pblock, size_t *pn, int root, MPI_Comm comm);
+
+namespace movra::transfer {
+// Collective. Broadcasts n ints from root in messages of at most max_piece
+// (1 .. INT_MAX) elements each; every rank passes the same n and max_piece.
+void bcast_ints(int *data, size_t n, size_t max_piece, int root, MPI_Comm comm);
+}  // namespace movra::transfer
