@@ -115,12 +115,15 @@ void bcast_packed_strings(const MRQ_StrArray *src, MRQ_StrArray *dst, size_t cou
 
 }  // namespace
 
+// One message per piece; an empty array still sends its one empty message, so
+// that arrays of every size keep the same wire sequence up to INT_MAX elements.
 void movra::transfer::bcast_ints(int *data, size_t n, size_t max_piece, int root, MPI_Comm comm) {
-  for (size_t done = 0; done < n;) {
+  size_t done = 0;
+  do {
     const size_t piece = std::min(n - done, max_piece);
     MPI_Bcast(data + done, static_cast<int>(piece), MPI_INT, root, comm);
     done += piece;
-  }
+  } while (done < n);
 }
 
 void MRQ_IntArray_MPI_Bcast(MRQ_IntArray **pa, int root, MPI_Comm comm) {

@@ -59,6 +59,7 @@ void MRQ_StrArray_ar_MPI_Bcast(MRQ_StrArray **pblock, size_t *pn, int root, MPI_
 
 namespace movra::transfer {
 // Collective. Broadcasts n ints from root in messages of at most max_piece
-// (1 .. INT_MAX) elements each; every rank passes the same n and max_piece.
+// (1 .. INT_MAX) elements each, one empty message when n is 0; every rank
+// passes the same n and max_piece.
 void bcast_ints(int *data, size_t n, size_t max_piece, int root, MPI_Comm comm);
 }  // namespace movra::transfer

@@ -26,13 +26,18 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
     size_t next;
   };
   std::vector<Frame> stack;
+  const char *function = forward ? "OTO_PK_dfs_f" : "OTO_PK_dfs_b";
   OTO_PK_delta_t *delta = forward ? o->delta_f : o->delta_b;
   int32_t &count = forward ? o->n_f : o->n_b;
   auto visit = [&](int u) {
+    // Each search meets a node once; a list already full means n_f or n_b was
+    // not reset since the last search.
+    if (count >= o->n) MRQ_fatal("FATAL ERROR: %s(): search list already holds %d nodes.\n", function, o->n);
     o->visited[u] = 1;
     delta[count++] = {u, o->ord[u]};
     stack.push_back({u, forward ? MRQ_PCGraph_first_child_id(g, u) : MRQ_PCGraph_first_parent_id(g, u)});
   };
+  movra::graph::check_node_index(function, v, static_cast<size_t>(o->n));
   visit(v);
   while (!stack.empty()) {
     Frame &top = stack.back();
@@ -43,6 +48,7 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
     int w = -1;
     top.next = forward ? MRQ_PCGraph_child_next(g, top.next, &w) : MRQ_PCGraph_parent_next(g, top.next, &w);
     if (w < 0) continue;
+    movra::graph::check_node_index(function, w, static_cast<size_t>(o->n));  // g may have more nodes
     if (o->ord[w] == bound) return 1;
     if (!o->visited[w] && (forward ? o->ord[w] < bound : o->ord[w] > bound)) visit(w);
   }

@@ -218,6 +218,8 @@ TEST(OTOPKDeathTest, FatalLines) {
   MRQ_PCGraph *g = MRQ_PCGraph_new(2);
   MRQ_PCGraph_add_edge(g, 0, 1);
   FloatArray *none = FloatArray_new();
+  MRQ_PCGraph *wider = MRQ_PCGraph_new(3);  // more nodes than the order knows
+  MRQ_PCGraph_add_edge(wider, 0, 2);
   struct Case {
     const char *name;
     std::function<void()> call;
@@ -226,12 +228,21 @@ TEST(OTOPKDeathTest, FatalLines) {
       {"copy", [&] { OTO_PK_copy(two, three); }, "FATAL ERROR: OTO_PK_copy(): size inconsisitent.\n"},
       {"add", [&] { OTO_PK_add_edge(two, 0, 2, g); },
        "FATAL ERROR: OTO_PK_add_edge(): node index 2 out of range (2 nodes).\n"},
+      {"graph wider than the order", [&] { OTO_PK_add_edge(two, 1, 0, wider); },
+       "FATAL ERROR: OTO_PK_dfs_f(): node index 2 out of range (2 nodes).\n"},
+      {"search list not reset",
+       [&] {
+         two->n_f = 2;
+         OTO_PK_dfs_f(two, 0, g, 1);
+       },
+       "FATAL ERROR: OTO_PK_dfs_f(): search list already holds 2 nodes.\n"},
       {"scores", [&] { MRQ_PCGraph_DAG_fsc_th(g, none, 0.0f, g); },
        "FATAL ERROR: MRQ_PCGraph_DAG_fsc_th(): 0 scores for 1 edges.\n"},
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
   FloatArray_delete(none);
+  MRQ_PCGraph_delete(wider);
   MRQ_PCGraph_delete(g);
   OTO_PK_delete(three);
   OTO_PK_delete(two);
