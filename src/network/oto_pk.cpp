@@ -27,6 +27,7 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
   };
   std::vector<Frame> stack;
   const char *function = forward ? "OTO_PK_dfs_f" : "OTO_PK_dfs_b";
+  const MRQ_PCGraph_edge_t *slots = g->edges;  // the lists are walked in place: this is the hot loop
   OTO_PK_delta_t *delta = forward ? o->delta_f : o->delta_b;
   int32_t &count = forward ? o->n_f : o->n_b;
   auto visit = [&](int u) {
@@ -35,9 +36,10 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
     if (count >= o->n) MRQ_fatal("FATAL ERROR: %s(): search list already holds %d nodes.\n", function, o->n);
     o->visited[u] = 1;
     delta[count++] = {u, o->ord[u]};
-    stack.push_back({u, forward ? MRQ_PCGraph_first_child_id(g, u) : MRQ_PCGraph_first_parent_id(g, u)});
+    stack.push_back({u, forward ? slots[u].ch_next : slots[u].pa_next});
   };
   movra::graph::check_node_index(function, v, static_cast<size_t>(o->n));
+  movra::graph::check_node_index(function, v, g->n);
   visit(v);
   while (!stack.empty()) {
     Frame &top = stack.back();
@@ -45,8 +47,9 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
       stack.pop_back();
       continue;
     }
-    int w = -1;
-    top.next = forward ? MRQ_PCGraph_child_next(g, top.next, &w) : MRQ_PCGraph_parent_next(g, top.next, &w);
+    const MRQ_PCGraph_edge_t &e = slots[top.next];
+    const int w = forward ? e.ch : e.pa;
+    top.next = forward ? e.ch_next : e.pa_next;
     if (w < 0) continue;
     movra::graph::check_node_index(function, w, static_cast<size_t>(o->n));  // g may have more nodes
     if (o->ord[w] == bound) return 1;
@@ -145,8 +148,10 @@ int OTO_PK_dfs_b(OTO_PK *o, int v, const MRQ_PCGraph *g, int lb) {
 }
 
 void OTO_PK_reorder(OTO_PK *o) {
-  qsort(o->delta_b, static_cast<size_t>(o->n_b), sizeof(OTO_PK_delta_t), OTO_PK_cmp);
-  qsort(o->delta_f, static_cast<size_t>(o->n_f), sizeof(OTO_PK_delta_t), OTO_PK_cmp);
+  // Keys are distinct positions, so any sort in OTO_PK_cmp's order gives the same lists.
+  const auto by_key = [](const OTO_PK_delta_t &a, const OTO_PK_delta_t &b) { return OTO_PK_cmp(&a, &b) < 0; };
+  std::sort(o->delta_b, o->delta_b + o->n_b, by_key);
+  std::sort(o->delta_f, o->delta_f + o->n_f, by_key);
   const size_t total = static_cast<size_t>(o->n_f) + static_cast<size_t>(o->n_b);
   std::vector<int> nodes;
   nodes.reserve(total);
