@@ -182,7 +182,10 @@ TEST(OTOPK, DeepSearchesRunWithoutRecursion) {
   EXPECT_EQ(OTO_PK_add_edge(o, chain - 1, chain, g), 1);
   EXPECT_EQ(MRQ_PCGraph_num_edges(g), static_cast<size_t>(n - 1));
   EXPECT_EQ(MRQ_PCGraph_check_cyclic(g, chain - 1, chain), 1);
-  EXPECT_EQ(OTO_PK_new_pcgraph(g) != nullptr, true);
+  OTO_PK *rebuilt = OTO_PK_new_pcgraph(g);  // the same graph, edges taken in slot order
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_TRUE(all_forward(rebuilt, g));
+  OTO_PK_delete(rebuilt);
   MRQ_PCGraph_delete(g);
   OTO_PK_delete(o);
 }
