@@ -9,14 +9,14 @@
 #include "network/graph_checks.h"
 #include "network/graph_search.h"
 
-using movra::graph::check_node_index;
+using movra::network::check_node_index;
 
 namespace {
 
 constexpr const char *kKind = "MRQ_Graph";
 
 MRQ_IntArray *list_of(const MRQ_Graph *g, const char *function, int i) {
-  check_node_index(function, i, g->n);
+  check_node_index(i, g->n, function);
   return &g->parents[i];
 }
 
@@ -102,7 +102,7 @@ class PathWalk {
     int &k = cursor_[static_cast<size_t>(cur)];
     while (static_cast<size_t>(k) < list.size) {
       const int v = list.data[k++];
-      check_node_index("MRQ_Graph_collect_paths", v, g_->n);
+      check_node_index(v, g_->n, "MRQ_Graph_collect_paths");
       if (cursor_[static_cast<size_t>(v)] == -1) return v;
     }
     return -1;
@@ -161,7 +161,7 @@ int MRQ_Graph_num_parents(const MRQ_Graph *g, int i) {
 }
 
 MRQ_IntArray *MRQ_Graph_gen_children(const MRQ_Graph *g, int v) {
-  check_node_index("MRQ_Graph_gen_children", v, g->n);
+  check_node_index(v, g->n, "MRQ_Graph_gen_children");
   MRQ_IntArray *children = MRQ_IntArray_new();
   for (size_t i = 0; i < g->n; i++)
     if (MRQ_IntArray_find(&g->parents[i], v) >= 0) MRQ_IntArray_add(children, static_cast<int>(i));
@@ -173,19 +173,19 @@ void MRQ_Graph_set_children_all(const MRQ_Graph *g, MRQ_IntArray *block) {
   for (size_t i = 0; i < g->n; i++) {
     const MRQ_IntArray &list = g->parents[i];
     for (size_t k = 0; k < list.size; k++) {
-      check_node_index("MRQ_Graph_set_children_all", list.data[k], g->n);
+      check_node_index(list.data[k], g->n, "MRQ_Graph_set_children_all");
       MRQ_IntArray_add(&block[list.data[k]], static_cast<int>(i));
     }
   }
 }
 
 void MRQ_Graph_add_edge(MRQ_Graph *g, int from, int to) {
-  check_node_index("MRQ_Graph_add_edge", from, g->n);
+  check_node_index(from, g->n, "MRQ_Graph_add_edge");
   MRQ_IntArray_add(list_of(g, "MRQ_Graph_add_edge", to), from);
 }
 
 void MRQ_Graph_add_edge_nr(MRQ_Graph *g, int from, int to) {
-  check_node_index("MRQ_Graph_add_edge_nr", from, g->n);
+  check_node_index(from, g->n, "MRQ_Graph_add_edge_nr");
   MRQ_IntArray_add_nr(list_of(g, "MRQ_Graph_add_edge_nr", to), from);
 }
 
@@ -237,7 +237,7 @@ MRQ_Graph *MRQ_Graph_convert(const MRQ_Graph *g, const MRQ_IntArray *map, int m)
   for (size_t i = 0; i < g->n; i++) {
     const MRQ_IntArray &list = g->parents[i];
     for (size_t k = 0; k < list.size; k++) {
-      check_node_index("MRQ_Graph_convert", list.data[k], g->n);
+      check_node_index(list.data[k], g->n, "MRQ_Graph_convert");
       MRQ_Graph_add_edge(out, map->data[list.data[k]], map->data[i]);
     }
   }
@@ -245,12 +245,12 @@ MRQ_Graph *MRQ_Graph_convert(const MRQ_Graph *g, const MRQ_IntArray *map, int m)
 }
 
 int MRQ_Graph_check_cyclic(const MRQ_Graph *g, int s, int t) {
-  check_node_index("MRQ_Graph_check_cyclic", s, g->n);
-  check_node_index("MRQ_Graph_check_cyclic", t, g->n);
+  check_node_index(s, g->n, "MRQ_Graph_check_cyclic");
+  check_node_index(t, g->n, "MRQ_Graph_check_cyclic");
   return movra::graph::reaches_ancestor(g->n, s, t, [g](int u, auto visit) {
     const MRQ_IntArray &list = g->parents[u];
     for (size_t k = 0; k < list.size; k++) {
-      check_node_index("MRQ_Graph_check_cyclic", list.data[k], g->n);
+      check_node_index(list.data[k], g->n, "MRQ_Graph_check_cyclic");
       if (visit(list.data[k])) return;
     }
   });
@@ -261,13 +261,13 @@ MRQ_Graph *MRQ_Graph_collect_paths(const MRQ_Graph *g, const MRQ_IntArray *targe
   MRQ_Graph *result = MRQ_Graph_new(g->n);
   std::vector<char> is_target(g->n, 0);
   for (size_t k = 0; k < targets->size; k++) {
-    check_node_index("MRQ_Graph_collect_paths", targets->data[k], g->n);
+    check_node_index(targets->data[k], g->n, "MRQ_Graph_collect_paths");
     is_target[static_cast<size_t>(targets->data[k])] = 1;
   }
   PathWalk walk(g, is_target, max_len, exact, result);
   for (size_t k = 0; k < starts->size; k++) {
     fprintf(stderr, "MRQ_Graph: %d / %zu start.\n", static_cast<int>(k + 1), starts->size);
-    check_node_index("MRQ_Graph_collect_paths", starts->data[k], g->n);
+    check_node_index(starts->data[k], g->n, "MRQ_Graph_collect_paths");
     walk.run(starts->data[k]);
   }
   fprintf(stderr, "Found %d paths.\n", walk.paths());
@@ -289,7 +289,7 @@ void MRQ_Graph_print_name(const MRQ_Graph *g, FILE *fp, const MRQ_StrArray *name
     const MRQ_IntArray &list = g->parents[i];
     for (size_t k = 0; k < list.size; k++) {
       const int q = list.data[k];
-      check_node_index("MRQ_Graph_print_name", q, g->n);
+      check_node_index(q, g->n, "MRQ_Graph_print_name");
       fprintf(fp, " %s(%d)", MRQ_StrArray_get(names, static_cast<size_t>(q)), q);
     }
     fputc('\n', fp);

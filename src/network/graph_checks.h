@@ -8,13 +8,9 @@
 #include <cstddef>
 
 #include "core/log.h"
+#include "network/node_index_check.h"
 
 namespace movra::graph {
-
-inline void check_node_index(const char *function, long long i, size_t n) {
-  if (i < 0 || static_cast<unsigned long long>(i) >= n)
-    MRQ_fatal("FATAL ERROR: %s(): node index %lld out of range (%zu nodes).\n", function, i, n);
-}
 
 [[noreturn]] inline void unsupported_slot(const char *kind, const char *slot) {
   MRQ_fatal("FATAL ERROR: %s: operation %s is not supported.\n", kind, slot);

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "network/graph_checks.h"
 
-using movra::graph::check_node_index;
+using movra::network::check_node_index;
 
 namespace {
 
@@ -29,7 +29,7 @@ void for_each_mapped_edge(const MRQ_Network *net, const std::vector<int> &map, A
     const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, static_cast<int>(j));
     for (size_t k = 0; k < parents->size; k++) {
       const int q = parents->data[k];
-      check_node_index("MRQ_Network_graph_dataset", q, map.size());
+      check_node_index(q, map.size(), "MRQ_Network_graph_dataset");
       if (map[static_cast<size_t>(q)] >= 0) add(map[static_cast<size_t>(q)], map[j]);
     }
   }
@@ -39,7 +39,7 @@ size_t node_count(const MRQ_Data *d) { return d->p > 0 ? static_cast<size_t>(d->
 
 // The node of the new network named like names' node i, created when absent.
 MRQ_Node *node_named_like(MRQ_Network *out, const MRQ_Network *names, int i) {
-  check_node_index("MRQ_Network_from_graph_network", i, MRQ_Network_num_nodes(names));
+  check_node_index(i, MRQ_Network_num_nodes(names), "MRQ_Network_from_graph_network");
   const char *name = MRQ_Network_node_name(names, i);
   if (MRQ_Node *found = MRQ_Network_find_node(out, name)) return found;
   MRQ_Node *node = MRQ_Node_new(name, MRQ_Network_node_alias(names, i));
@@ -85,8 +85,8 @@ MRQ_Network *MRQ_Network_from_graph(MRQ_Graph *g, const MRQ_Data *d) {
     MRQ_IntArray *parents = &g->parents[i];
     MRQ_IntArray_sort(parents);
     for (size_t k = 0; k < parents->size; k++) {
-      check_node_index("MRQ_Network_from_graph", parents->data[k], p);
-      check_node_index("MRQ_Network_from_graph", static_cast<long long>(i), p);
+      check_node_index(parents->data[k], p, "MRQ_Network_from_graph");
+      check_node_index(static_cast<long long>(i), p, "MRQ_Network_from_graph");
       MRQ_Network_add_edge_index(net, parents->data[k], static_cast<int>(i));
     }
   }

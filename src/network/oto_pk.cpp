@@ -38,8 +38,8 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
     delta[count++] = {u, o->ord[u]};
     stack.push_back({u, forward ? slots[u].ch_next : slots[u].pa_next});
   };
-  movra::graph::check_node_index(function, v, static_cast<size_t>(o->n));
-  movra::graph::check_node_index(function, v, g->n);
+  movra::network::check_node_index(v, static_cast<size_t>(o->n), function);
+  movra::network::check_node_index(v, g->n, function);
   visit(v);
   while (!stack.empty()) {
     Frame &top = stack.back();
@@ -51,7 +51,7 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
     const int w = forward ? e.ch : e.pa;
     top.next = forward ? e.ch_next : e.pa_next;
     if (w < 0) continue;
-    movra::graph::check_node_index(function, w, static_cast<size_t>(o->n));  // g may have more nodes
+    movra::network::check_node_index(w, static_cast<size_t>(o->n), function);  // g may have more nodes
     if (o->ord[w] == bound) return 1;
     if (!o->visited[w] && (forward ? o->ord[w] < bound : o->ord[w] > bound)) visit(w);
   }
@@ -59,8 +59,8 @@ int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
 }
 
 void check_ends(const OTO_PK *o, const char *function, int x, int y) {
-  movra::graph::check_node_index(function, x, static_cast<size_t>(o->n));
-  movra::graph::check_node_index(function, y, static_cast<size_t>(o->n));
+  movra::network::check_node_index(x, static_cast<size_t>(o->n), function);
+  movra::network::check_node_index(y, static_cast<size_t>(o->n), function);
 }
 
 // The edge test for x -> y: 1 when the edge would close a cycle, else 0, after

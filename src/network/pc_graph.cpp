@@ -8,7 +8,7 @@
 #include "network/graph_checks.h"
 #include "network/graph_search.h"
 
-using movra::graph::check_node_index;
+using movra::network::check_node_index;
 
 // Invariants beyond those of the header: every edge slot n .. n + capacity - 1 is
 // initialised; only live edges have pa >= 0, and a slot with pa == FREE is on the
@@ -98,8 +98,8 @@ void for_each_child(const MRQ_PCGraph *g, int i, Visit visit) {
 }
 
 void check_nodes(const MRQ_PCGraph *g, const char *function, int a, int b) {
-  check_node_index(function, a, g->n);
-  check_node_index(function, b, g->n);
+  check_node_index(a, g->n, function);
+  check_node_index(b, g->n, function);
 }
 
 // The slot of an edge pa -> ch found by the two forward cursors, NIL when none.
@@ -218,14 +218,14 @@ size_t MRQ_PCGraph_num_nodes(const MRQ_PCGraph *g) { return g->n; }
 size_t MRQ_PCGraph_num_edges(const MRQ_PCGraph *g) { return g->num_edges; }
 
 int MRQ_PCGraph_num_parents(const MRQ_PCGraph *g, int i) {
-  check_node_index("MRQ_PCGraph_num_parents", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_num_parents");
   int count = 0;
   for (size_t id = g->edges[i].pa_next; id != NIL; id = g->edges[id].pa_next) count++;
   return count;
 }
 
 int MRQ_PCGraph_num_children(const MRQ_PCGraph *g, int i) {
-  check_node_index("MRQ_PCGraph_num_children", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_num_children");
   int count = 0;
   for (size_t id = g->edges[i].ch_next; id != NIL; id = g->edges[id].ch_next) count++;
   return count;
@@ -326,12 +326,12 @@ int MRQ_PCGraph_get_parent(const MRQ_PCGraph *g, size_t id) { return g->edges[id
 int MRQ_PCGraph_get_child(const MRQ_PCGraph *g, size_t id) { return g->edges[id].ch; }
 
 size_t MRQ_PCGraph_first_parent_id(const MRQ_PCGraph *g, int i) {
-  check_node_index("MRQ_PCGraph_first_parent_id", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_first_parent_id");
   return g->edges[i].pa_next;
 }
 
 size_t MRQ_PCGraph_first_child_id(const MRQ_PCGraph *g, int i) {
-  check_node_index("MRQ_PCGraph_first_child_id", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_first_child_id");
   return g->edges[i].ch_next;
 }
 
@@ -355,7 +355,7 @@ size_t MRQ_PCGraph_next_edge(const MRQ_PCGraph *g, size_t id) {
 }
 
 int MRQ_PCGraph_get_parents(const MRQ_PCGraph *g, int i, int *out) {
-  check_node_index("MRQ_PCGraph_get_parents", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_get_parents");
   int count = 0;
   for_each_parent(g, i, [&](int v) {
     out[count++] = v;
@@ -365,7 +365,7 @@ int MRQ_PCGraph_get_parents(const MRQ_PCGraph *g, int i, int *out) {
 }
 
 int MRQ_PCGraph_parents(const MRQ_PCGraph *g, int i, MRQ_IntArray *list) {
-  check_node_index("MRQ_PCGraph_parents", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_parents");
   MRQ_IntArray_clear(list);
   for_each_parent(g, i, [list](int v) {
     MRQ_IntArray_add(list, v);
@@ -375,7 +375,7 @@ int MRQ_PCGraph_parents(const MRQ_PCGraph *g, int i, MRQ_IntArray *list) {
 }
 
 int MRQ_PCGraph_get_children(const MRQ_PCGraph *g, int i, int *out) {
-  check_node_index("MRQ_PCGraph_get_children", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_get_children");
   int count = 0;
   for_each_child(g, i, [&](int v) {
     out[count++] = v;
@@ -415,12 +415,12 @@ void MRQ_PCGraph_print_all_parents(const MRQ_PCGraph *g, FILE *fp) {
 }
 
 void MRQ_PCGraph_print_parents(const MRQ_PCGraph *g, int i, FILE *fp) {
-  check_node_index("MRQ_PCGraph_print_parents", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_print_parents");
   print_list(fp, "PARENTS", i, g, true);
 }
 
 void MRQ_PCGraph_print_children(const MRQ_PCGraph *g, int i, FILE *fp) {
-  check_node_index("MRQ_PCGraph_print_children", i, g->n);
+  check_node_index(i, g->n, "MRQ_PCGraph_print_children");
   print_list(fp, "CHILDREN", i, g, false);
 }
 
