@@ -9,8 +9,8 @@
 
 #include "core/blas_lapack.h"
 #include "core/log.h"
-#include "print_capture.h"
-#include "text_stream.h"
+#include "support/print_capture.h"
+#include "support/text_stream.h"
 
 namespace {
 

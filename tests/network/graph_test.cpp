@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 #include "network/adj_graph.h"
 #include "network/graph_network.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

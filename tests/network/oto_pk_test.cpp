@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/strings.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 
