@@ -149,6 +149,11 @@ double SemGram_bytes(const Args *a) {
   return 8.0 * (q * n + q + q * q);
 }
 
+bool SemGram_pays(const Args *a) {
+  const double targets = static_cast<double>(a->y_list->size), q = static_cast<double>(a->x_list->size);
+  return targets * a->n >= q;
+}
+
 SemGram *SemGram_new(const Args *a) {
   const int n = a->n, q = static_cast<int>(a->x_list->size);
   const std::size_t nz = static_cast<std::size_t>(n), qz = static_cast<std::size_t>(q);

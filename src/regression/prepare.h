@@ -47,6 +47,11 @@ struct SemGram {
 // Bytes that SemGram_new would allocate for the run's parent list.
 double SemGram_bytes(const Args *a);
 
+// Whether the shared matrices save work: they cost about q*q*n/2 multiply-adds once,
+// where each path without them computes a Gram row of q*n for every variable that
+// enters (up to n/2 of them), so they pay once targets * n reaches q.
+bool SemGram_pays(const Args *a);
+
 // Builds the shared matrices from Dx, n and x_list of Args; the Gram matrix is shared out
 // over the caller's OpenMP threads. Returns NULL, allocating nothing, when the memory
 // cannot be had. The caller owns the result (SemGram_delete). Local.

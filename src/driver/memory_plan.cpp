@@ -1,0 +1,123 @@
+#include "driver/memory_plan.h"
+
+#include <mpi.h>
+#include <omp.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include "core/log.h"
+#include "core/memory_limit.h"
+#include "core/numeric_arrays.h"
+#include "core/util.h"
+#include "driver/args.h"
+#include "regression/buffer.h"
+#include "regression/prepare.h"
+
+namespace {
+
+constexpr uint64_t kSaturated = UINT64_MAX;
+
+uint64_t times(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? kSaturated : r;
+}
+
+uint64_t plus(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
+}
+
+bool is_method(const Args *a, const char *name) { return strcasecmp(a->method, name) == 0; }
+
+// Whole MiB with thousands separators, as the memory lines print them.
+std::string mib_text(uint64_t bytes) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  if (out == nullptr) return std::to_string(bytes >> 20);
+  MRQ_Util_print_size_t_comma(out, bytes >> 20);
+  fclose(out);
+  std::string result(text, length);
+  free(text);
+  return result;
+}
+
+// Balancer runs of the method, each of which gives every computing thread a workspace.
+int workspace_runs(const Args *a) { return is_method(a, "vkplasso") ? 2 : 1; }
+
+}  // namespace
+
+uint64_t movral1_B_row_doubles(const Args *a) {
+  const uint64_t px = a->x_list->size;
+  if (is_method(a, "semlasso")) return a->B_prefix != nullptr || a->csml_file != nullptr ? px : 0;
+  if (is_method(a, "vkplasso")) return a->B_prefix != nullptr ? times(static_cast<uint64_t>(a->n), px) : 0;
+  return 0;
+}
+
+uint64_t movral1_B_store_bytes(uint64_t py, uint64_t row_doubles) {
+  if (row_doubles == 0) return 0;
+  return plus(times(py, sizeof(double *)), times(times(py, row_doubles), sizeof(double)));
+}
+
+MemoryDemand movral1_memory_demand(const Args *a, bool holds_store, bool computes, int threads) {
+  MemoryDemand d{};
+  const uint64_t n = static_cast<uint64_t>(a->n);
+  d.data = times(plus(times(n, static_cast<uint64_t>(a->pD)), times(n, static_cast<uint64_t>(a->pZ))),
+                 sizeof(double));
+  if (holds_store) d.result_store = movral1_B_store_bytes(a->y_list->size, movral1_B_row_doubles(a));
+  if (!computes) return d;
+  d.workspaces = threads * workspace_runs(a);
+  d.workspace = Buffer_bytes(a);
+  if (is_method(a, "semlasso") && SemGram_pays(a)) d.gram = static_cast<uint64_t>(SemGram_bytes(a));
+  return d;
+}
+
+MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available, int gram_holders) {
+  const uint64_t without_gram =
+      plus(plus(demand.data, demand.result_store), times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
+  const uint64_t share = available / 2 / static_cast<uint64_t>(std::max(1, gram_holders));
+  if (demand.gram > share || plus(without_gram, demand.gram) > available) demand.gram = 0;
+  return {demand, plus(without_gram, demand.gram), available};
+}
+
+void movral1_check_memory(const MemoryPlan &plan) {
+  if (plan.total <= plan.available) return;
+  const MemoryDemand &d = plan.demand;
+  const struct {
+    const char *what;
+    uint64_t bytes;
+  } items[] = {{"the final results", d.result_store},
+               {"the shared Gram matrix", d.gram},
+               {"the thread local working memory", times(d.workspace, static_cast<uint64_t>(d.workspaces))},
+               {"the input data", d.data}};
+  const auto *largest = std::max_element(std::begin(items), std::end(items),
+                                         [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
+  MRQ_fatal("ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
+            mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
+            mib_text(largest->bytes).c_str());
+}
+
+MemoryPlan movral1_plan_method_memory(const Args *a) {
+  int size = 1, rank = 0;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  int threads = omp_get_max_threads();
+  MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  const bool computes = !a->dryrun && (size == 1 || rank != 0);
+
+  // The processes of one node share its memory: each Gram-matrix holder gets its part.
+  MPI_Comm node;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
+  int mine = computes ? 1 : 0, holders = 0;
+  MPI_Allreduce(&mine, &holders, 1, MPI_INT, MPI_SUM, node);
+  MPI_Comm_free(&node);
+
+  const MemoryPlan plan =
+      movral1_plan_memory(movral1_memory_demand(a, rank == 0, computes, threads), MRQ_memory_available(), holders);
+  movral1_check_memory(plan);
+  return plan;
+}
