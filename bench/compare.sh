@@ -333,14 +333,16 @@ vkplasso_section() {
     e14w=$(calc "%.2f" "$base_t / $t14 / 14")
     r5=$(calc "%.2f" "$c12 / $c_np5")
     r5w=$(calc "%.2f" "$t12 / $t_np5")
-    out "- efficiency at 14 threads >= 0.85: compute $e14 $(verdict "$e14" ">=" 0.85), whole run $e14w" \
-      "$(verdict "$e14w" ">=" 0.85)."
+    out "- efficiency at 14 threads: compute $e14, whole run $e14w."
     if [[ -n ${ceiling_efficiency[14]:-} ]]; then
-      out "- relative to the machine (14 independent copies reach ${ceiling_efficiency[14]}, see the ceiling above): compute" \
-        "$(calc "%.2f" "$e14 / ${ceiling_efficiency[14]}"), whole run $(calc "%.2f" "$e14w / ${ceiling_efficiency[14]}")."
+      local rc rcw
+      rc=$(calc "%.2f" "$e14 / ${ceiling_efficiency[14]}")
+      rcw=$(calc "%.2f" "$e14w / ${ceiling_efficiency[14]}")
+      out "- at least 0.9 of the machine's ceiling (14 independent copies reach ${ceiling_efficiency[14]}, see above):" \
+        "compute $rc $(verdict "$rc" ">=" 0.9), whole run $rcw $(verdict "$rcw" ">=" 0.9)."
     fi
-    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.85 of the one-process 12-thread rate: compute $r5" \
-      "$(verdict "$r5" ">=" 0.85), whole run $r5w $(verdict "$r5w" ">=" 0.85)."
+    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.9 of the one-process 12-thread rate: compute $r5" \
+      "$(verdict "$r5" ">=" 0.9), whole run $r5w $(verdict "$r5w" ">=" 0.9)."
   fi
   out ""
   out "Whole = wall time of the run (both phases, MPI start, reading); compute = whole minus a"
@@ -394,6 +396,7 @@ genome_case() {
   g_samples=$(awk -F'\t' '!/^\$/ { sub(/\t$/, ""); print NF - 1; exit }' "$file")
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   read -r g_wall g_rss <<<"$(semlasso_peak "$file" "$work/genome-$name")"
+  load="$load / $(cut -d' ' -f1-3 /proc/loadavg)"
   [[ $g_wall != failed ]] || g_failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
   r_out=$work/genome-$name.r.txt
   run_r sampled "$file" 20 1 >"$r_out"
@@ -401,7 +404,7 @@ genome_case() {
   out "## $title"
   out ""
   out "| data | genes x samples | ours, $many threads, s | peak RSS, GB | glmnet ms/path (20 targets) |" \
-    "projected glmnet loop, s | loop/ours | load average before |"
+    "projected glmnet loop, s | loop/ours | load average before / after ours |"
   out "|---|---|---|---|---|---|---|---|"
   if [[ $g_wall == failed ]]; then
     out "| $(basename "$file") | $g_genes x $g_samples | failed | - | $(field "$r_out" glmnet_sampled_ms_per_path) |" \
@@ -449,8 +452,8 @@ genome_synthetic_section() {
   synthetic_set synthetic20000 20000 200 10
   genome_case synthetic20000 "4b. Genome scale, synthetic: 20,000 x 200, \"semlasso\", --out-list only"
   local p=$g_genes n=$g_samples gram data workspaces bound
-  gram=$(calc "%.0f" "8 * $p * $p")
-  data=$(calc "%.0f" "8 * $n * $p")
+  gram=$(calc "%.0f" "8 * ($p * $p + $n * $p + $p)")
+  data=$(calc "%.0f" "16 * $n * $p")
   workspaces=$(calc "%.0f" "$many * 8 * $p * ($n + int($n / 2))")
   bound=$(calc "%.0f" "$gram + $data + $workspaces")
   if [[ $g_wall == failed ]]; then
@@ -464,8 +467,10 @@ genome_synthetic_section() {
   fi
   out ""
   out "Data: bench/synthetic_network.py --genes 20000 --samples 200 --modules 10 --seed 1 (ten"
-  out "independent 2,000-gene modules of about 3,000 edges each). Gram matrix: 8 p^2 bytes for p genes;"
-  out "data: 8 n p; a thread's workspace: its problem matrix and Gram rows, 8 p (n + n/2)."
+  out "independent 2,000-gene modules of about 3,000 edges each). For p genes and n samples: Gram"
+  out "matrix with the standardised columns and their lengths, 8 (p^2 + n p + p) bytes; data, the"
+  out "expression and modulator values, 16 n p; a thread's workspace, its problem matrix and Gram"
+  out "rows, 8 p (n + n/2)."
   genome_notes
 }
 
