@@ -84,6 +84,9 @@ TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
 
 // The address-space limit counts: a process under a lower RLIMIT_AS may use no more.
 TEST(MemoryAvailable, HonoursTheAddressSpaceLimit) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory exceeds any address-space limit";
+#endif
   const uint64_t unlimited = MRQ_memory_available();
   const uint64_t physical =
       static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
