@@ -145,8 +145,8 @@ void check_root_memory(const Args *a) {
   MPI_Initialized(&running);
   if (running) MPI_Comm_size(MPI_COMM_WORLD, &size);
   const bool computes = size == 1 && !a->dryrun;
-  movral1_check_memory(
-      movral1_plan_memory(movral1_memory_demand(a, true, computes, omp_get_max_threads()), MRQ_memory_available(), 1));
+  movral1_check_memory(movral1_plan_memory(movral1_memory_demand(a, true, computes, omp_get_max_threads()),
+                                           MRQ_memory_available(), 1));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/log.h"
@@ -77,8 +77,8 @@ MemoryDemand movral1_memory_demand(const Args *a, bool holds_store, bool compute
 }
 
 MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available, int gram_holders) {
-  const uint64_t without_gram =
-      plus(plus(demand.data, demand.result_store), times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
+  const uint64_t without_gram = plus(plus(demand.data, demand.result_store),
+                                     times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
   const uint64_t share = available / 2 / static_cast<uint64_t>(std::max(1, gram_holders));
   if (demand.gram > share || plus(without_gram, demand.gram) > available) demand.gram = 0;
   return {demand, plus(without_gram, demand.gram), available};
@@ -96,9 +96,10 @@ void movral1_check_memory(const MemoryPlan &plan) {
                {"the input data", d.data}};
   const auto *largest = std::max_element(std::begin(items), std::end(items),
                                          [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
-  MRQ_fatal("ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
-            mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
-            mib_text(largest->bytes).c_str());
+  MRQ_fatal(
+      "ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
+      mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
+      mib_text(largest->bytes).c_str());
 }
 
 MemoryPlan movral1_plan_method_memory(const Args *a) {
@@ -116,8 +117,8 @@ MemoryPlan movral1_plan_method_memory(const Args *a) {
   MPI_Allreduce(&mine, &holders, 1, MPI_INT, MPI_SUM, node);
   MPI_Comm_free(&node);
 
-  const MemoryPlan plan =
-      movral1_plan_memory(movral1_memory_demand(a, rank == 0, computes, threads), MRQ_memory_available(), holders);
+  const MemoryPlan plan = movral1_plan_memory(movral1_memory_demand(a, rank == 0, computes, threads),
+                                              MRQ_memory_available(), holders);
   movral1_check_memory(plan);
   return plan;
 }

@@ -29,7 +29,8 @@ class GroupTree : public testing::Test {
     std::ofstream(root_ + path) << text;
   }
   // A mountinfo line of a cgroup hierarchy mounted at root_ + point showing `shown`.
-  std::string mount(const std::string &shown, const std::string &point, const char *fstype, const char *options) {
+  std::string mount(const std::string &shown, const std::string &point, const char *fstype,
+                    const char *options) {
     return "40 36 0:36 " + shown + " " + root_ + point + " rw,relatime shared:9 - " + fstype + " " + fstype +
            " " + options + "\n";
   }
@@ -50,7 +51,8 @@ TEST_F(GroupTree, Version2TakesTheLeastLimitOfTheGroupAndItsAncestors) {
 }
 
 TEST_F(GroupTree, Version1MemoryHierarchy) {
-  const std::string info = mount("/", "/cpu", "cgroup", "rw,cpu") + mount("/", "/memory", "cgroup", "rw,memory");
+  const std::string info =
+      mount("/", "/cpu", "cgroup", "rw,cpu") + mount("/", "/memory", "cgroup", "rw,memory");
   write("/memory/batch/job/memory.limit_in_bytes", "9223372036854771712\n");
   write("/cpu/batch/job/memory.limit_in_bytes", "1000\n");  // not the memory hierarchy
   EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 9223372036854771712u);

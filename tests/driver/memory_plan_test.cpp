@@ -30,8 +30,7 @@ TEST(MemoryPlan, GramMatrixWithinItsShareOfTheAvailableMemory) {
       {3200 * MiB, 23000 * MiB, 3, 3200 * MiB},  // three holders on one node: 7,666 MiB each
       {3200 * MiB, 23000 * MiB, 8, 0},           // eight: 1,437 MiB each
       {3200 * MiB, 23000 * MiB, 0, 3200 * MiB},  // no holder counted: one
-      {900 * MiB, 2000 * MiB, 1, 900 * MiB},
-      {1000 * MiB, 2000 * MiB, 1, 1000 * MiB},
+      {900 * MiB, 2000 * MiB, 1, 900 * MiB},    {1000 * MiB, 2000 * MiB, 1, 1000 * MiB},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.gram / MiB) + " MiB of " + std::to_string(c.available / MiB) + ", " +
@@ -65,18 +64,21 @@ TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
     const char *expected;
   } cases[] = {
       // The B store of 20,000 targets x 100 samples x 20,000 parents.
-      {{30 * MiB, 305175 * MiB, 0, 24 * MiB, 14}, "ERROR: The run needs 305,541 MiB, more than the 23,000 MiB "
-                                                  "available.\n  The largest part is the final results: 305,175 MiB.\n"},
+      {{30 * MiB, 305175 * MiB, 0, 24 * MiB, 14},
+       "ERROR: The run needs 305,541 MiB, more than the 23,000 MiB "
+       "available.\n  The largest part is the final results: 305,175 MiB.\n"},
       {{30 * MiB, 0, 0, 2000 * MiB, 14},
-       "ERROR: The run needs 28,030 MiB, more than the 23,000 MiB available.\n  The largest part is the thread "
+       "ERROR: The run needs 28,030 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "thread "
        "local working memory: 28,000 MiB.\n"},
       {{24000 * MiB, 0, 0, 0, 0},
-       "ERROR: The run needs 24,000 MiB, more than the 23,000 MiB available.\n  The largest part is the input "
+       "ERROR: The run needs 24,000 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "input "
        "data: 24,000 MiB.\n"},
   };
   for (const auto &c : cases)
-    EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB, 1)), testing::ExitedWithCode(1),
-                testing::StrEq(c.expected));
+    EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB, 1)),
+                testing::ExitedWithCode(1), testing::StrEq(c.expected));
 }
 
 MRQ_IntArray *first_genes(int count) {
