@@ -146,7 +146,7 @@ void check_root_memory(const Args *a) {
   if (running) MPI_Comm_size(MPI_COMM_WORLD, &size);
   const bool computes = size == 1 && !a->dryrun;
   movral1_check_memory(movral1_plan_memory(movral1_memory_demand(a, true, computes, omp_get_max_threads()),
-                                           MRQ_memory_available(), 1));
+                                           MRQ_memory_available()));
 }
 
 }  // namespace

@@ -76,11 +76,10 @@ MemoryDemand movral1_memory_demand(const Args *a, bool holds_store, bool compute
   return d;
 }
 
-MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available, int gram_holders) {
+MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available) {
   const uint64_t without_gram = plus(plus(demand.data, demand.result_store),
                                      times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
-  const uint64_t share = available / 2 / static_cast<uint64_t>(std::max(1, gram_holders));
-  if (demand.gram > share || plus(without_gram, demand.gram) > available) demand.gram = 0;
+  if (demand.gram > available / 2 || plus(without_gram, demand.gram) > available) demand.gram = 0;
   return {demand, plus(without_gram, demand.gram), available};
 }
 
@@ -102,23 +101,20 @@ void movral1_check_memory(const MemoryPlan &plan) {
       mib_text(largest->bytes).c_str());
 }
 
-MemoryPlan movral1_plan_method_memory(const Args *a) {
+bool movral1_rank_computes(const Args *a) {
   int size = 1, rank = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &size);
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return !a->dryrun && (size == 1 || rank != 0);
+}
+
+MemoryPlan movral1_plan_method_memory(const Args *a) {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   int threads = omp_get_max_threads();
   MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  const bool computes = !a->dryrun && (size == 1 || rank != 0);
-
-  // The processes of one node share its memory: each Gram-matrix holder gets its part.
-  MPI_Comm node;
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
-  int mine = computes ? 1 : 0, holders = 0;
-  MPI_Allreduce(&mine, &holders, 1, MPI_INT, MPI_SUM, node);
-  MPI_Comm_free(&node);
-
-  const MemoryPlan plan = movral1_plan_memory(movral1_memory_demand(a, rank == 0, computes, threads),
-                                              MRQ_memory_available(), holders);
+  const MemoryPlan plan = movral1_plan_memory(
+      movral1_memory_demand(a, rank == 0, movral1_rank_computes(a), threads), MRQ_memory_available());
   movral1_check_memory(plan);
   return plan;
 }

@@ -15,47 +15,41 @@ namespace {
 
 constexpr uint64_t MiB = 1 << 20;
 
-// The Gram matrix is kept only within its share of the available memory (half,
-// divided among the node's holders) and when the whole plan still fits; above
-// it the paths build their own rows.
-TEST(MemoryPlan, GramMatrixWithinItsShareOfTheAvailableMemory) {
+// The Gram matrix, held once per node, is kept only within half of the available
+// memory and when the whole plan still fits; above it the paths build their own rows.
+TEST(MemoryPlan, GramMatrixWithinHalfOfTheAvailableMemory) {
   const struct {
-    uint64_t gram, available;
-    int holders;
-    uint64_t kept;
+    uint64_t gram, available, kept;
   } cases[] = {
-      {3200 * MiB, 23000 * MiB, 1, 3200 * MiB},  // 20,000 parents on a machine that has the memory
-      {3200 * MiB, 6400 * MiB, 1, 3200 * MiB},   // exactly half
-      {3200 * MiB, 6399 * MiB, 1, 0},            // just above half
-      {3200 * MiB, 23000 * MiB, 3, 3200 * MiB},  // three holders on one node: 7,666 MiB each
-      {3200 * MiB, 23000 * MiB, 8, 0},           // eight: 1,437 MiB each
-      {3200 * MiB, 23000 * MiB, 0, 3200 * MiB},  // no holder counted: one
-      {900 * MiB, 2000 * MiB, 1, 900 * MiB},    {1000 * MiB, 2000 * MiB, 1, 1000 * MiB},
+      {3200 * MiB, 23000 * MiB, 3200 * MiB},  // 20,000 parents on a machine that has the memory
+      {3200 * MiB, 6400 * MiB, 3200 * MiB},   // exactly half
+      {3200 * MiB, 6399 * MiB, 0},            // just above half
+      {1024 * MiB, 1900 * MiB, 0},            // the old fixed cap, on a smaller machine
+      {1025 * MiB, 4000 * MiB, 1025 * MiB},   // above the old cap
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.gram / MiB) + " MiB of " + std::to_string(c.available / MiB) + ", " +
-                 std::to_string(c.holders) + " holders");
+    SCOPED_TRACE(std::to_string(c.gram / MiB) + " MiB of " + std::to_string(c.available / MiB));
     const MemoryDemand demand{100 * MiB, 0, c.gram, 1 * MiB, 4};
-    const MemoryPlan plan = movral1_plan_memory(demand, c.available, c.holders);
+    const MemoryPlan plan = movral1_plan_memory(demand, c.available);
     EXPECT_EQ(plan.demand.gram, c.kept);
     EXPECT_EQ(plan.total, 104 * MiB + c.kept);
     EXPECT_EQ(plan.available, c.available);
   }
-  // Within its share, but the rest of the plan leaves no room for it.
-  const MemoryPlan crowded = movral1_plan_memory({1500 * MiB, 0, 900 * MiB, 0, 0}, 2000 * MiB, 1);
+  // Within half, but the rest of the plan leaves no room for it.
+  const MemoryPlan crowded = movral1_plan_memory({1500 * MiB, 0, 900 * MiB, 0, 0}, 2000 * MiB);
   EXPECT_EQ(crowded.demand.gram, 0u);
   EXPECT_EQ(crowded.total, 1500 * MiB);
 }
 
 TEST(MemoryPlan, SaturatesInsteadOfWrapping) {
-  const MemoryPlan plan = movral1_plan_memory({UINT64_MAX - 5, UINT64_MAX / 2, 0, UINT64_MAX / 3, 7}, 100, 1);
+  const MemoryPlan plan = movral1_plan_memory({UINT64_MAX - 5, UINT64_MAX / 2, 0, UINT64_MAX / 3, 7}, 100);
   EXPECT_EQ(plan.total, UINT64_MAX);
   EXPECT_EQ(movral1_B_store_bytes(1ull << 40, 1ull << 40), UINT64_MAX);
 }
 
 TEST(MemoryPlan, FittingPlanPasses) {
-  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB, 1));
-  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB + 1, 1));
+  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB));
+  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB + 1));
 }
 
 TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
@@ -77,8 +71,8 @@ TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
        "data: 24,000 MiB.\n"},
   };
   for (const auto &c : cases)
-    EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB, 1)),
-                testing::ExitedWithCode(1), testing::StrEq(c.expected));
+    EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB)), testing::ExitedWithCode(1),
+                testing::StrEq(c.expected));
 }
 
 MRQ_IntArray *first_genes(int count) {
