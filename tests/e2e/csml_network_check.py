@@ -1,17 +1,12 @@
-#!/ usr / bin / python3
-""
-        "The " semlasso " network file (" --out -
-        CSML ") on the example data.
+#!/usr/bin/python3
+"""The "semlasso" network file ("--out-CSML") on the example data.
 
-        Runs the real binary
-        alone(two threads) and
-    under mpirun - np 3,
-    and checks that the CSML file is well - formed XML(expat)
-holding exactly the kept coefficients of the list files
-    : one node per target and per parent that has a kept coefficient,
-      in order of first use;
-one edge per coefficient from the parent to the target with "edgeScore" the coefficient and
-    "EdgeType" 1 when it is negative; the nodes on the circle layout (positions and sizes recomputed
+Runs the real binary alone (two threads) and under mpirun -np 3, and checks
+that the CSML file is well-formed XML (expat) holding exactly the kept
+coefficients of the list files: one node per target and per parent that has a
+kept coefficient, in order of first use; one edge per coefficient from the
+parent to the target with "edgeScore" the coefficient and "EdgeType" 1 when it
+is negative; the nodes on the circle layout (positions and sizes recomputed
 here from the edges). Both runs must write the same bytes.
 
 The environment gives MOVRAL1, MPIRUN, MPIRUN_FLAGS and SOURCE_DIR.
@@ -86,7 +81,7 @@ def check_document(data, kept, names):
     entities = model.find(CSML + "entitySet").findall(CSML + "entity")
     facts = model.find(CSML + "factSet").findall(CSML + "fact")
 
-#Every gene is a target here(no - y); nodes in order of first use.
+    # Every gene is a target here (no -y); nodes in order of first use.
     number = {name: k + 1 for k, name in enumerate(names)}
     expected_nodes, seen = [], set()
     for target in range(1, len(names) + 1):
@@ -128,7 +123,7 @@ def check_document(data, kept, names):
         if props != want:
             fail(f"edge {pair}: properties {props}, expected {want}")
 
-#Circle layout, recomputed from the node order and the children counts.
+    # Circle layout, recomputed from the node order and the children counts.
     n = len(entities)
     most = max(children.values(), default=0)
     step = 6.283185307 / n

@@ -1,12 +1,9 @@
-#!/ usr / bin / python3
-""
-    "Whole-program runs of the memory check under a lower address-space limit, one CTest
-    test per case
-        .
+#!/usr/bin/python3
+"""Whole-program runs of the memory check under a lower address-space limit, one CTest
+test per case.
 
-    memory_e2e.py-- list prints the case names,
-    separated by ";" memory_e2e.py NAME runs one case;
-exit status 0 when it behaves as expected
+  memory_e2e.py --list     prints the case names, separated by ";"
+  memory_e2e.py NAME       runs one case; exit status 0 when it behaves as expected
 
 The real binary runs under prlimit --as, which the available-memory reader honours, so
 that no large machine is needed. The environment gives the binary (MOVRAL1), the
@@ -30,6 +27,7 @@ class Failure(Exception):
 def check(cond, msg):
     if not cond:
         raise Failure(msg)
+
 
 def write_edf(path, genes, samples):
     """Genes of a random linear network: each gene adds up to two earlier ones."""
@@ -72,7 +70,7 @@ def expect_memory_error(code, log, available, largest):
     check(m.group(2) == commas(available >> 20), f"available {m.group(2)}, expected {commas(available >> 20)}")
     check(int(m.group(1).replace(",", "")) > available >> 20, "the needs do not exceed the available memory")
     check(f"\n  The largest part is {largest}" in log, f"largest part {largest} not named\n{log[-3000:]}")
-#The check comes before any large allocation : no allocation line, no allocation failure.
+    # The check comes before any large allocation: no allocation line, no allocation failure.
     check("Cannot allocate" not in log and "Failed to allocate" not in log, "an allocation ran before the check")
 
 
@@ -135,8 +133,13 @@ def main():
         return 0
     with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
         try:
-            CASES
-[sys.argv[1]](work) except Failure as e : print(f "FAILED: {e}") return 1 print("PASSED") return 0
+            CASES[sys.argv[1]](work)
+        except Failure as e:
+            print(f"FAILED: {e}")
+            return 1
+    print("PASSED")
+    return 0
 
-                                          if __name__
-                                          == "__main__" : sys.exit(main())
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,15 +1,12 @@
-#!/ usr / bin / python3
-""
-    "Whole-program runs of the two estimation methods, one CTest test per case.
+#!/usr/bin/python3
+"""Whole-program runs of the two estimation methods, one CTest test per case.
 
-    methods_e2e.py-- list prints the case names,
-    separated by ";" methods_e2e.py NAME runs one case;
-exit status 0 when it behaves as expected
+  methods_e2e.py --list     prints the case names, separated by ";"
+  methods_e2e.py NAME       runs one case; exit status 0 when it behaves as expected
 
-    Each case runs in a fresh folder.The environment gives the binary(MOVRAL1),
-    the launcher(MPIRUN, MPIRUN_FLAGS) and
-        the repository(SOURCE_DIR).The numbers themselves are checked against the solver in tests / driver
-            / methods_check.cpp;
+Each case runs in a fresh folder. The environment gives the binary (MOVRAL1), the
+launcher (MPIRUN, MPIRUN_FLAGS) and the repository (SOURCE_DIR). The numbers
+themselves are checked against the solver in tests/driver/methods_check.cpp;
 here the files: formats, names, agreement between list files and coefficient
 matrices, and independence of the process and thread counts.
 """
@@ -31,7 +28,7 @@ TARGETS = os.path.join(FIXTURES, "methods_targets.txt")
 MODULATORS = os.path.join(FIXTURES, "methods_modulators.txt")
 ONE_MODULATOR = os.path.join(FIXTURES, "methods_one_modulator.txt")
 
-#Run shapes : (processes, threads); 0 processes runs the binary without mpirun.
+# Run shapes: (processes, threads); 0 processes runs the binary without mpirun.
 SHAPES = [(0, 1), (0, 8), (2, 2), (4, 2)]
 SEM_LINE = re.compile(r"^\d+\t\d+\t-?\d+\.\d{6}$")
 
@@ -43,6 +40,7 @@ class Failure(Exception):
 def check(cond, msg):
     if not cond:
         raise Failure(msg)
+
 
 def run(args, cwd, np=0, threads=1, code=0):
     """Runs movral1 with args; returns its standard error."""
@@ -116,8 +114,8 @@ def coefficient_matrix(path):
 
 
 def matrices(folder, prefix):
-    return {os.path.basename(p): open(p).read() for p in list_files(folder, prefix)
-}
+    return {os.path.basename(p): open(p).read() for p in list_files(folder, prefix)}
+
 
 def check_same_across_shapes(results):
     """results: (shape, sorted records, coefficient matrices) per run shape."""
@@ -126,7 +124,8 @@ def check_same_across_shapes(results):
         check(recs == results[0][1], f"list records of {shape} differ from {results[0][0]}")
         check(mats == results[0][2], f"coefficient matrices of {shape} differ from {results[0][0]}")
 
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- semlasso
+
+# ---------------------------------------------------------------- semlasso
 
 def sem_run(work, shape, data, extra=()):
     np, threads = shape
@@ -250,7 +249,7 @@ def case_list_errors(work):
     for method in ["semlasso", "vkplasso"]:
         log = run(["-m", method, "-z", ONE_MODULATOR, "--out-list-type", "4", SMALL], work, code=1)
         check("ERROR: --out-list-type must be 0, 1, 2 or 3: 4" in log, log)
-# 16 - bit fields of the binary records : 32768 samples do not fit.
+    # 16-bit fields of the binary records: 32768 samples do not fit.
     with open(os.path.join(work, "wide.edf"), "w") as f:
         f.write("$Version\t1.0\n")
         for g in range(3):
@@ -271,7 +270,8 @@ def case_write_errors(work):
     log = run(["-m", "semlasso", "-B", "coef", SMALL], work, code=1)
     check("ERROR: Failed to write file: coef.000001" in log, log[-500:])
 
-#-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- vkplasso
+
+# ---------------------------------------------------------------- vkplasso
 
 def vkp_args(extra=()):
     return ["-L", "2", "-y", TARGETS, "-H", "0.05,0.3,2"] + list(extra) + [SMALL]
@@ -445,10 +445,14 @@ def main():
     name = sys.argv[1]
     work = tempfile.mkdtemp(prefix=f"methods_{name}_")
     try:
-        CASES
-[name](work) except Failure as e
-    : print(f "FAILED {name}: {e}\n(files kept in {work})") return 1 shutil.rmtree(work)
-          print(f "PASSED {name}") return 0
+        CASES[name](work)
+    except Failure as e:
+        print(f"FAILED {name}: {e}\n(files kept in {work})")
+        return 1
+    shutil.rmtree(work)
+    print(f"PASSED {name}")
+    return 0
 
-      if __name__
-    == "__main__" : sys.exit(main())
+
+if __name__ == "__main__":
+    sys.exit(main())

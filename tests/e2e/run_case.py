@@ -1,9 +1,8 @@
-#!/ usr / bin / python3
-""
-    "Whole-program runs of the real movral1 binary, one CTest test per case.
+#!/usr/bin/python3
+"""Whole-program runs of the real movral1 binary, one CTest test per case.
 
-    run_case.py-- list prints the case names run_case.py NAME runs one case;
-exit status 0 when it behaves as expected
+  run_case.py --list     prints the case names
+  run_case.py NAME       runs one case; exit status 0 when it behaves as expected
 
 Each case runs in a fresh folder holding copies of the fixtures it names, so
 paths in the messages are the short names given on the command line. The
@@ -44,9 +43,9 @@ class Case:
     args: str
     expect: list            # the log's lines, exactly and in order (a trailing "..." allows more)
     code: int = 1
-    np: int = 0             # 0: run the binary alone;
-else under mpirun - np fixtures : list = field(default_factory = list) log : str =
-                                                                                 "" #"" reads standard error; else the log file of that name
+    np: int = 0             # 0: run the binary alone; else under mpirun -np
+    fixtures: list = field(default_factory=list)
+    log: str = ""           # "" reads standard error; else the log file of that name
     logs: dict = field(default_factory=dict)  # further log files: name -> expected lines
     max_seconds: float = 60
     before: list = field(default_factory=list)  # runs (argument texts) that must succeed first
@@ -62,8 +61,8 @@ SMALL = ["small.edf"]
 LISTS = SMALL + ["parents.txt", "targets.txt", "modulator_list.txt", "cv_samples.txt", "final_samples.txt"]
 
 CASES = [
-#Start - up, loading and broadcast messages, up to a dispatch that ends on an
-#unknown method(the methods' own output is tested with the methods).
+    # Start-up, loading and broadcast messages, up to a dispatch that ends on an
+    # unknown method (the methods' own output is tested with the methods).
     Case("small_defaults", "-m nomethod small.edf",
          START + SMALL_READ + ALL_LISTS + ALL_MODULATORS + SMALL_PREPARED
          + ["  n=5, pD=4, pZ=4, pX=4", unknown_method()], fixtures=SMALL),
@@ -92,8 +91,8 @@ CASES = [
          + ["Performing the normalization of the input data.",
             "Allocating memory for the final results: 0 [MiB].", "Broadcasting the input data.",
             "  n=128, pD=200, pZ=200, pX=200", unknown_method()], fixtures=[EXAMPLE]),
-#Under mpirun rank 0 logs to the file "log"(log mode 0), the others nowhere;
-#with log mode 1 every rank writes its own file.
+    # Under mpirun rank 0 logs to the file "log" (log mode 0), the others nowhere;
+    # with log mode 1 every rank writes its own file.
     Case("example_data_np3", "-m nomethod all-200x128.edf", np=3, log="log",
          expect=start(3) + ["Reading the input file: all-200x128.edf", "  200 nodes  x  128 samples read.",
                             "  Requires 204,800 [bytes] (0 [MiB])"] + ALL_LISTS + ALL_MODULATORS
@@ -110,7 +109,7 @@ CASES = [
                                                unknown_method()] for r in (1, 2)},
          fixtures=["small.edf", "modulator_list.txt"]),
 
-#The option - combination rules, in order.
+    # The option-combination rules, in order.
     Case("rule1_needs_modulators", "small.edf", START + ["ERROR: Specify -Z or -z argument."], fixtures=SMALL),
     Case("rule1_vkpenet", "-m VKPenet small.edf", START + ["ERROR: Specify -Z or -z argument."], fixtures=SMALL),
     Case("rule1_first_of_all", "--out-list-type 3 -B out -s cv_samples.txt small.edf",
@@ -130,7 +129,7 @@ CASES = [
     Case("rule5_final_samples", "-z modulator_list.txt -S final_samples.txt small.edf",
          START + ["ERROR: --select-sample requires --fix-final-mui"], fixtures=SMALL),
 
-#Loading errors.
+    # Loading errors.
     Case("no_input_file", "-m nomethod", START + ["ERROR: Input file not specified."]),
     Case("unknown_input_type", "-m nomethod -t csv small.edf",
          START + ["Reading the input file: small.edf", "ERROR: Unknown file type specified for input file: csv"],
@@ -177,12 +176,12 @@ CASES += [
     bad_index("sample_index_zero", "index_zero.txt", 2, "0"),
     bad_index("sample_index_negative", "index_negative.txt", 2, "-1"),
     bad_index("sample_index_too_large", "index_too_large.txt", 3, "6"),
-#A value that is not a number is refused by the reader, naming the file.
+    # A value that is not a number is refused by the reader, naming the file.
     Case("sample_index_not_a_number", "-m nomethod -s index_not_a_number.txt --fix-cv-mui small.edf",
          START + SMALL_READ + ALL_LISTS + ALL_MODULATORS
          + ["Reading the sample index file for CV: index_not_a_number.txt", "Reading the data matrix.", "...",
             "ERROR: *index_not_a_number.txt*"], fixtures=SMALL + ["index_not_a_number.txt"]),
-#Modulator blocks of "-q" consecutive genes must lie inside the modulator data.
+    # Modulator blocks of "-q" consecutive genes must lie inside the modulator data.
     Case("q_zero", "-Z modulators.edf -q 0 small.edf",
          START + ["...", "ERROR: -q must be 1 or more: 0"], fixtures=SMALL + ["modulators.edf"]),
     Case("q_past_the_modulators", "-Z modulators.edf -q 2 small.edf",
@@ -191,7 +190,7 @@ CASES += [
          fixtures=SMALL + ["modulators.edf"]),
     Case("q_np3", "-Z modulators.edf -q 3 small.edf", np=3, log="log",
          expect=start(3) + ["...", "ERROR: -q 3 is too large for modulator gene 1: it needs genes 1 to 3, the modulator data has 2."], fixtures=SMALL + ["modulators.edf"]),
-#An input error on rank 0 ends every rank, promptly.
+    # An input error on rank 0 ends every rank, promptly.
     Case("input_error_ends_all_ranks_np3", "-m nomethod missing.edf", np=3, log="log",
          expect=start(3) + ["Reading the input file: missing.edf", "MRQ_EDF: Cannot open file: missing.edf",
                             "ERROR: Failed to read the EDF file: missing.edf"], max_seconds=20),
@@ -205,8 +204,8 @@ CASES += [
          expect=start(3) + ["...", unknown_method("SEM")], fixtures=SMALL + ["modulator_list.txt"]),
     Case("vkpenet_is_not_a_method", "-m vkpenet -z modulator_list.txt small.edf",
          START + ["...", unknown_method("vkpenet")], fixtures=SMALL + ["modulator_list.txt"]),
-#The closing lines after a method : task total, time, and the rate or the
-#dry - run prediction(4 targets at 2 tasks per second : 2 seconds).
+    # The closing lines after a method: task total, time, and the rate or the
+    # dry-run prediction (4 targets at 2 tasks per second: 2 seconds).
     Case("closing_lines_of_a_dry_run", "-m SemLasso --dryrun --dryrun-time 2 small.edf",
          START + ["...", "  n=5, pD=4, pZ=4, pX=4", "...", "All the calculations finished. [Total tasks = 4]",
                   "All time: *day*", "X-ALL-TIME:\t*.*", "DRY RUN PRIDICTED TIME: 0 day 00 hour 00 min 02 sec"],
@@ -217,12 +216,13 @@ CASES += [
     Case("closing_lines_of_a_run_np3", "-m semlasso small.edf", np=3, log="log",
          expect=start(3) + ["...", "All the calculations finished. [Total tasks = 4]", "All time: *day*",
                             "X-ALL-TIME:\t*.*", "Tasks/sec:\t*.*"], code=0, fixtures=SMALL),
-#The validation mode needs both files; with one the run goes on as usual.
+    # The validation mode needs both files; with one the run goes on as usual.
     Case("only_v1_runs_the_method", "-m nomethod --v1 a.txt small.edf", START + ["...", unknown_method()],
          fixtures=SMALL),
 ]
 
-#The validation mode compares two list files of blocks per(target, modulator).
+
+# The validation mode compares two list files of blocks per (target, modulator).
 VALIDATION_RUN = "-z modulator_list.txt -S final_samples.txt --fix-final-mui"
 VALIDATION_FILES = SMALL + ["modulator_list.txt", "final_samples.txt"]
 VALIDATION_HEAD = ["  n=5, pD=4, pZ=4, pX=4", "", "", "=== Validation Mode ===", "",
@@ -288,8 +288,8 @@ CASES += [
                 "y=2, z=1",
                 "WARNING: Skipping line 17 of list3_malformed.txt: parent or sample outside the lists", "",
                 "TOTAL DIFF NUM = 0"], SUCCEEDED, extra_files=["list3_malformed.txt"]),
-#A list file that a kernel - weighted run wrote validates against itself, and
-#against a copy with one coefficient moved by 0.0015 it fails.
+    # A list file that a kernel-weighted run wrote validates against itself, and
+    # against a copy with one coefficient moved by 0.0015 it fails.
     Case("validation_of_a_run_against_itself", f"{EXAMPLE_VALIDATION} out.000000 all-200x128.edf",
          START + ["...", "parents (x) = 200, targets (y) = 2, modules (z) = 1, samples (n) = 5",
                   "Memory = 16,000 [byte]", "pD=200", 'Reading: "out.000000"...', "y=0, z=48", "y=1, z=48", "",
@@ -314,9 +314,10 @@ CASES += [
          fixtures=VALIDATION_FILES + ["list3_reference.txt"]),
 ]
 
-#The methods' own log lines, in order, on one computing thread: two targets (g3, g1) with
-#the modulator g2 and one bandwidth, so every printed value follows from the lists.The
-#balancer's own lines are left out; at verbose 0 no trace may appear.
+
+# The methods' own log lines, in order, on one computing thread: two targets (g3, g1) with
+# the modulator g2 and one bandwidth, so every printed value follows from the lists. The
+# balancer's own lines are left out; at verbose 0 no trace may appear.
 BALANCER_LINES = ("DLB", "MRQ_DLB", "  (block size", "Allocating thread local working memory.",
                   "  Memory allocated: ")
 TWO_TARGETS = ["All genes are regarded as parent candidates.", "Reading the child candidate file: targets.txt",
@@ -325,7 +326,7 @@ VKP_RUN = "-y targets.txt -z modulator_list.txt -H 0.5 -B coef --out-list list s
 VKP_START = ["Kestrin with lasso mode (vkplasso) started.", "H = {0.500000}"]
 CROSS_VALIDATED = ["", "Cross validation finished. Start to calculate the final results.", ""]
 RUN_CLOSED = ["All time: *day*", "X-ALL-TIME:\t*.*", "Tasks/sec:\t*.*"]
-#(target position, target gene number, its parent - list position)
+# (target position, target gene number, its parent-list position)
 VKP_TARGETS = [(0, 3, 2), (1, 1, 0)]
 
 
@@ -349,8 +350,8 @@ CASES += [
          + [line for t in VKP_TARGETS for line in vkp_final_lines(*t)]
          + ["All the calculations finished. [Total tasks = 20]"] + RUN_CLOSED,
          code=0, fixtures=SMALL + ["targets.txt", "modulator_list.txt"], ignore=BALANCER_LINES),
-#Traces at verbose 1, among the balancer's: the table size, the start id, the
-#calls, the sizes of each regression and the selected bandwidths.
+    # Traces at verbose 1, among the balancer's: the table size, the start id, the
+    # calls, the sizes of each regression and the selected bandwidths.
     Case("vkplasso_log_verbose", f"-v 1 -I 7 {VKP_RUN}",
          START + ["..."] + VKP_START + ["Start ID = 7", "|H| = 2", "...",
                                         "movral1_vkp_lasso_slave_cv() called. [task id = 0]", "...",
@@ -368,7 +369,7 @@ CASES += [
                               "  y_idx = 0, z_idx = 0, mui = 0, xP = 4, pos1 = 2", "...",
                               "All the calculations finished. [Total tasks = 20]"] + RUN_CLOSED,
          code=0, fixtures=SMALL + ["targets.txt", "modulator_list.txt"]),
-#The plain method writes its list lines without announcing each target's.
+    # The plain method writes its list lines without announcing each target's.
     Case("semlasso_log", "-m semlasso -y targets.txt --out-list list -B coef small.edf",
          START + SMALL_READ + TWO_TARGETS[:3] + ALL_MODULATORS + SMALL_PREPARED + ["  n=5, pD=4, pZ=4, pX=4"]
          + ["Structural Equation Modeling with lasso mode (semlasso) started.",
@@ -407,8 +408,8 @@ def launch(binary, args, np):
 
 def run(case):
     binary = os.environ["MOVRAL1"]
-#One computing thread, as under mpirun above : the order of the records in a list file
-#(which the validation cases read back) then does not depend on thread scheduling.
+    # One computing thread, as under mpirun above: the order of the records in a list file
+    # (which the validation cases read back) then does not depend on thread scheduling.
     env = dict(os.environ, OMP_NUM_THREADS="1")
     with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
         for f in case.fixtures:

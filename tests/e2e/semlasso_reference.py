@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """Independent check of the plain method ("semlasso"), written from the method's
 definition with numpy only: rows standardised (population sd), each target regressed on
 every other gene by a lasso path of 100 penalties from lambda_max down by 0.1^(1/99),
@@ -22,9 +22,9 @@ import numpy as np
 NLAMBDA = 100
 RATIO = 0.1 ** (1.0 / 99.0)
 KEEP = 1e-05
-#The run's solver stops once no coefficient moves by more than 1e-05 (scaled by its
-#column length); on the example data that leaves it within about 4e-4 of the exact
-#solution along the whole path.
+# The run's solver stops once no coefficient moves by more than 1e-05 (scaled by its
+# column length); on the example data that leaves it within about 4e-4 of the exact
+# solution along the whole path.
 COEF_TOL = 1e-3
 
 
@@ -110,7 +110,7 @@ def read_lists(paths, ngenes):
         with open(path) as f:
             for line in f:
                 fields = line.split("\t")
-#Coefficient lines carry a "%f" value; rank 0's task index lines are all ints.
+                # Coefficient lines carry a "%f" value; rank 0's task index lines are all ints.
                 if len(fields) == 3 and "." in fields[2]:
                     x, y, v = int(fields[0]), int(fields[1]), float(fields[2])
                     coef.setdefault(y, np.zeros(ngenes + 1))[x] = v
@@ -156,7 +156,7 @@ def main():
         got = ours.get(t, np.zeros(ngenes + 1))
         diff = float(np.max(np.abs(got - want)))
         if diff > COEF_TOL:
-#A near - tie of the criterion between two steps may select the neighbour step.
+            # A near-tie of the criterion between two steps may select the neighbour step.
             crits = [c for _, c in steps]
             close = [i for i, c in enumerate(crits) if abs(c - crits[best]) < 1e-3 and i != best]
             if any(float(np.max(np.abs(got[[g + 1 for g in parents]] - steps[i][0]))) < COEF_TOL for i in close):

@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """Independent check of the kernel-weighted method ("vkplasso"), written from the method's
 definition with numpy only.
 
@@ -33,12 +33,12 @@ H = [0.01, 0.03, 0.05, 0.1, 0.2]
 GENES, SAMPLES = 10, 24
 TARGETS, MODULATORS = [1, 4], [2, 7]  # 1-based gene numbers
 
-#The run's solver stops once no coefficient moves by more than 1e-05 (scaled by its
-#column length); on the example data that leaves it within about 4e-4 of the exact
-#solution the reference computes(on these small problems, within 1e-6).
+# The run's solver stops once no coefficient moves by more than 1e-05 (scaled by its
+# column length); on the example data that leaves it within about 4e-4 of the exact
+# solution the reference computes (on these small problems, within 1e-6).
 COEF_TOL = 1e-3
-#Leave - one - out errors of two bandwidths closer than this count as a tie that the run's
-#solver tolerance may decide either way.
+# Leave-one-out errors of two bandwidths closer than this count as a tie that the run's
+# solver tolerance may decide either way.
 CV_TIE = 1e-3
 
 
