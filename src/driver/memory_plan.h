@@ -8,11 +8,16 @@
 
 struct Args;
 
+// The method a run dispatches to: "vkplasso", "semlasso" (by name, without
+// regard to case), or neither.
+enum class MethodKind { none, kernel_weighted, plain };
+MethodKind movral1_method_kind(const Args *a);
+
 // Doubles per target row of the B store: what the method's reduce writes into
 // it (px for "semlasso", n x px for "vkplasso"), or 0 when no result file of
 // the run reads the store ("semlasso": -B or --out-CSML; "vkplasso": -B) and so
 // no store is allocated. Local.
-uint64_t movral1_B_row_doubles(const Args *a);
+uint64_t movral1_B_row_doubles(const Args *a, MethodKind method);
 
 // Bytes of the B store of py rows of row_doubles behind py row pointers, 0 when
 // row_doubles is 0; UINT64_MAX when it exceeds 64 bits.
@@ -28,9 +33,10 @@ struct MemoryDemand {
                           // that only dispatches)
 };
 
-// The demand of this process: computes says whether its threads run
-// regressions, holds_store whether it holds the B store.
-MemoryDemand movral1_memory_demand(const Args *a, bool holds_store, bool computes, int threads);
+// The demand of this process in a run of the method: computes says whether its
+// threads run regressions, holds_store whether it holds the B store.
+MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_store, bool computes,
+                                   int threads);
 
 // The plan: the demand with the Gram matrix kept only when it fits in half of the
 // available memory (it is held once per node) and the whole plan fits too;
@@ -56,4 +62,4 @@ bool movral1_rank_computes(const Args *a);
 // workspaces and its shared Gram matrix, with rank 0's thread count (what every
 // worker runs), which is broadcast. Returns this rank's plan. Collective over
 // MPI_COMM_WORLD; call on the main thread, outside the balancer's threads.
-MemoryPlan movral1_plan_method_memory(const Args *a);
+MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method);

@@ -96,7 +96,7 @@ void movral1_sem_lasso(Args *a) {
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
   rows_reduced = 0;
-  const MemoryPlan plan = movral1_plan_method_memory(a);
+  const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain);
   NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0);
   shared_gram = node_gram.gram;
   MRQ_DLB_exec(d);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/numeric_arrays.h"
 #include "driver/args.h"
@@ -84,6 +85,17 @@ MRQ_IntArray *first_genes(int count) {
 // What a process holds: all data on every rank; the B store on the one that holds it;
 // workspaces (one per thread and balancer run) and the Gram matrix only where
 // regressions run.
+TEST(MemoryPlan, MethodByName) {
+  Args *a = Args_new();
+  for (const auto &[name, kind] : {std::pair{"semlasso", MethodKind::plain},
+                                   {"SemLasso", MethodKind::plain},
+                                   {"vkplasso", MethodKind::kernel_weighted},
+                                   {"vkpenet", MethodKind::none}}) {
+    a->method = strdup(name);
+    EXPECT_EQ(movral1_method_kind(a), kind) << name;
+  }
+}
+
 TEST(MemoryPlan, DemandOfARun) {
   Args *a = Args_new();
   a->n = 100;
@@ -91,27 +103,25 @@ TEST(MemoryPlan, DemandOfARun) {
   a->pZ = 2000;
   a->x_list = first_genes(2000);
   a->y_list = first_genes(500);
-  a->method = strdup("semlasso");
   a->B_prefix = strdup("coef");
   const uint64_t data = 2ull * 100 * 2000 * 8;
 
-  MemoryDemand d = movral1_memory_demand(a, true, true, 6);
+  MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 6);
   EXPECT_EQ(d.data, data);
   EXPECT_EQ(d.result_store, 500ull * 8 + 500ull * 2000 * 8);
   EXPECT_EQ(d.gram, 8ull * (2000 * 100 + 2000 + 2000 * 2000));
   EXPECT_EQ(d.workspace, Buffer_bytes(a));
   EXPECT_EQ(d.workspaces, 6);
 
-  d = movral1_memory_demand(a, false, false, 6);  // a dispatching root without the store
+  d = movral1_memory_demand(a, MethodKind::plain, false, false, 6);  // a dispatching root without the store
   EXPECT_EQ(d.data, data);
   EXPECT_EQ(d.result_store + d.gram + d.workspace + static_cast<uint64_t>(d.workspaces), 0u);
 
   a->y_list = first_genes(10);  // 10 targets x 100 samples < 2000 parents: the matrix does not pay
-  EXPECT_EQ(movral1_memory_demand(a, true, true, 6).gram, 0u);
+  EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 6).gram, 0u);
 
-  free(a->method);
-  a->method = strdup("vkplasso");  // two balancer runs, no shared matrix
-  d = movral1_memory_demand(a, true, true, 6);
+  d = movral1_memory_demand(a, MethodKind::kernel_weighted, true, true, 6);  // two balancer runs
+
   EXPECT_EQ(d.result_store, 10ull * 8 + 10ull * 100 * 2000 * 8);
   EXPECT_EQ(d.gram, 0u);
   EXPECT_EQ(d.workspaces, 12);
