@@ -131,6 +131,7 @@ uint64_t MRQ_cgroup_memory_limit(const std::string &cgroups, const std::string &
 }
 
 uint64_t MRQ_memory_available() {
-  const uint64_t group = MRQ_cgroup_memory_limit(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo"));
+  const uint64_t group =
+      MRQ_cgroup_memory_limit(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo"));
   return std::min({physical_memory(), group, address_space_limit()});
 }

@@ -126,7 +126,7 @@ void print_mib(const char *label, uint64_t bytes) {
 // result file reads it. The memory line prints what is allocated.
 void allocate_result_store(Args *a) {
   const uint64_t py = a->y_list->size;
-  const uint64_t row = movral1_B_row_doubles(a);
+  const uint64_t row = movral1_B_row_doubles(a, movral1_method_kind(a));
   const uint64_t bytes = movral1_B_store_bytes(py, row);
   if (bytes == UINT64_MAX || bytes > SIZE_MAX)
     MRQ_fatal("ERROR: Cannot allocate memory for the final results: %llu targets x %llu values.\n",
@@ -147,8 +147,9 @@ void check_root_memory(const Args *a) {
   MPI_Initialized(&running);
   if (running) MPI_Comm_size(MPI_COMM_WORLD, &size);
   const bool computes = size == 1 && !a->dryrun;
-  movral1_check_memory(
-      movral1_plan_memory(movral1_memory_demand(a, true, computes, omp_get_max_threads()), MRQ_memory_available(), 1));
+  movral1_check_memory(movral1_plan_memory(
+      movral1_memory_demand(a, movral1_method_kind(a), true, computes, omp_get_max_threads()),
+      MRQ_memory_available()));
 }
 
 }  // namespace

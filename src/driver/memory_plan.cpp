@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/log.h"
@@ -31,8 +31,6 @@ uint64_t plus(uint64_t a, uint64_t b) {
   return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
 }
 
-bool is_method(const Args *a, const char *name) { return strcasecmp(a->method, name) == 0; }
-
 // Whole MiB with thousands separators, as the memory lines print them.
 std::string mib_text(uint64_t bytes) {
   char *text = nullptr;
@@ -47,14 +45,26 @@ std::string mib_text(uint64_t bytes) {
 }
 
 // Balancer runs of the method, each of which gives every computing thread a workspace.
-int workspace_runs(const Args *a) { return is_method(a, "vkplasso") ? 2 : 1; }
+int workspace_runs(MethodKind method) { return method == MethodKind::kernel_weighted ? 2 : 1; }
 
 }  // namespace
 
-uint64_t movral1_B_row_doubles(const Args *a) {
+MethodKind movral1_method_kind(const Args *a) {
+  if (strcasecmp(a->method, "vkplasso") == 0) return MethodKind::kernel_weighted;
+  if (strcasecmp(a->method, "semlasso") == 0) return MethodKind::plain;
+  return MethodKind::none;
+}
+
+uint64_t movral1_B_row_doubles(const Args *a, MethodKind method) {
   const uint64_t px = a->x_list->size;
-  if (is_method(a, "semlasso")) return a->B_prefix != nullptr || a->csml_file != nullptr ? px : 0;
-  if (is_method(a, "vkplasso")) return a->B_prefix != nullptr ? times(static_cast<uint64_t>(a->n), px) : 0;
+  switch (method) {
+    case MethodKind::plain:
+      return a->B_prefix != nullptr || a->csml_file != nullptr ? px : 0;
+    case MethodKind::kernel_weighted:
+      return a->B_prefix != nullptr ? times(static_cast<uint64_t>(a->n), px) : 0;
+    case MethodKind::none:
+      break;
+  }
   return 0;
 }
 
@@ -63,24 +73,24 @@ uint64_t movral1_B_store_bytes(uint64_t py, uint64_t row_doubles) {
   return plus(times(py, sizeof(double *)), times(times(py, row_doubles), sizeof(double)));
 }
 
-MemoryDemand movral1_memory_demand(const Args *a, bool holds_store, bool computes, int threads) {
+MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_store, bool computes,
+                                   int threads) {
   MemoryDemand d{};
   const uint64_t n = static_cast<uint64_t>(a->n);
   d.data = times(plus(times(n, static_cast<uint64_t>(a->pD)), times(n, static_cast<uint64_t>(a->pZ))),
                  sizeof(double));
-  if (holds_store) d.result_store = movral1_B_store_bytes(a->y_list->size, movral1_B_row_doubles(a));
+  if (holds_store) d.result_store = movral1_B_store_bytes(a->y_list->size, movral1_B_row_doubles(a, method));
   if (!computes) return d;
-  d.workspaces = threads * workspace_runs(a);
+  d.workspaces = threads * workspace_runs(method);
   d.workspace = Buffer_bytes(a);
-  if (is_method(a, "semlasso") && SemGram_pays(a)) d.gram = static_cast<uint64_t>(SemGram_bytes(a));
+  if (method == MethodKind::plain && SemGram_pays(a)) d.gram = static_cast<uint64_t>(SemGram_bytes(a));
   return d;
 }
 
-MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available, int gram_holders) {
-  const uint64_t without_gram =
-      plus(plus(demand.data, demand.result_store), times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
-  const uint64_t share = available / 2 / static_cast<uint64_t>(std::max(1, gram_holders));
-  if (demand.gram > share || plus(without_gram, demand.gram) > available) demand.gram = 0;
+MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available) {
+  const uint64_t without_gram = plus(plus(demand.data, demand.result_store),
+                                     times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
+  if (demand.gram > available / 2 || plus(without_gram, demand.gram) > available) demand.gram = 0;
   return {demand, plus(without_gram, demand.gram), available};
 }
 
@@ -96,28 +106,26 @@ void movral1_check_memory(const MemoryPlan &plan) {
                {"the input data", d.data}};
   const auto *largest = std::max_element(std::begin(items), std::end(items),
                                          [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
-  MRQ_fatal("ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
-            mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
-            mib_text(largest->bytes).c_str());
+  MRQ_fatal(
+      "ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
+      mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
+      mib_text(largest->bytes).c_str());
 }
 
-MemoryPlan movral1_plan_method_memory(const Args *a) {
+bool movral1_rank_computes(const Args *a) {
   int size = 1, rank = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &size);
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return !a->dryrun && (size == 1 || rank != 0);
+}
+
+MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method) {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   int threads = omp_get_max_threads();
   MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  const bool computes = !a->dryrun && (size == 1 || rank != 0);
-
-  // The processes of one node share its memory: each Gram-matrix holder gets its part.
-  MPI_Comm node;
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
-  int mine = computes ? 1 : 0, holders = 0;
-  MPI_Allreduce(&mine, &holders, 1, MPI_INT, MPI_SUM, node);
-  MPI_Comm_free(&node);
-
-  const MemoryPlan plan =
-      movral1_plan_memory(movral1_memory_demand(a, rank == 0, computes, threads), MRQ_memory_available(), holders);
+  const MemoryPlan plan = movral1_plan_memory(
+      movral1_memory_demand(a, method, rank == 0, movral1_rank_computes(a), threads), MRQ_memory_available());
   movral1_check_memory(plan);
   return plan;
 }

@@ -88,9 +88,10 @@ std::size_t samples_of(const Args *a) { return a->n > 0 ? static_cast<std::size_
 std::size_t Buffer_bytes(const Args *a) {
   Buffer sizes{};
   std::size_t total = sizeof(Buffer);
-  for_each_array(&sizes, samples_of(a), a->x_list->size, [&](auto *&field, std::size_t rows, std::size_t cols) {
-    total += byte_size(rows, cols, sizeof *field);
-  });
+  for_each_array(&sizes, samples_of(a), a->x_list->size,
+                 [&](auto *&field, std::size_t rows, std::size_t cols) {
+                   total += byte_size(rows, cols, sizeof *field);
+                 });
   return total;
 }
 

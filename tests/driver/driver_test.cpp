@@ -127,8 +127,9 @@ TEST(PrepareRoot, ResultStoreHoldsWhatTheMethodWrites) {
     a->y_list = first_genes(py);
     const std::string log = logged([&] { movral1_prepare_root(a, D, D); });
     const uint64_t bytes = c.row == 0 ? 0 : py * sizeof(double *) + py * c.row * sizeof(double);
-    EXPECT_NE(log.find("Allocating memory for the final results: " + std::to_string(bytes >> 20) + " [MiB].\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Allocating memory for the final results: " + std::to_string(bytes >> 20) + " [MiB].\n"),
+        std::string::npos)
         << log;
     if (c.row == 0) {
       EXPECT_EQ(a->B, nullptr);
