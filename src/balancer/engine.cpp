@@ -123,6 +123,12 @@ void print_task_time(double seconds) {
 }
 
 // Closing lines of a worker thread (under the lock).
+// A thread's work buffer, once the thread has no more tasks of the run: its last
+// result has been reduced or sent.
+void release_work_buffer(const MRQ_DLB *d, void *work) {
+  if (work && d->buffer_delete_func) d->buffer_delete_func(work, d->data);
+}
+
 void print_thread_summary(int thread, int count, MRQ_Timer *comm_timer) {
   FILE *out = log_stream();
   fprintf(out, "DLB:{%d} All the tasks are finished.  [total tasks = %d]\n", thread, count);
@@ -387,6 +393,7 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
 #pragma omp critical
       print_thread_summary(t, task->count, comm_timer);
     }
+    release_work_buffer(d, work);
 #pragma omp barrier
     MRQ_DLB_Task_delete(task);
     MRQ_Timer_delete(task_timer);
@@ -447,6 +454,7 @@ void MRQ_DLB_single(MRQ_DLB *d) {
 #pragma omp critical
       MRQ_DLB_reduce(d, task, d->data, result, result_size);
     }
+    release_work_buffer(d, work);
 #pragma omp barrier
     MRQ_DLB_Task_delete(task);
     MRQ_Buff_delete(buff);

@@ -145,6 +145,7 @@ void MRQ_DLB_set_index_fp(MRQ_DLB *d, FILE *fp) {
 void MRQ_DLB_set_slave(MRQ_DLB *d, MRQ_DLB_slave_func fn) { d->slave_func = fn; }
 void MRQ_DLB_set_data(MRQ_DLB *d, void *data) { d->data = data; }
 void MRQ_DLB_set_buffer(MRQ_DLB *d, MRQ_DLB_buffer_func fn) { d->buffer_func = fn; }
+void MRQ_DLB_set_buffer_delete(MRQ_DLB *d, MRQ_DLB_buffer_delete_func fn) { d->buffer_delete_func = fn; }
 void MRQ_DLB_set_local_reduce(MRQ_DLB *d, MRQ_DLB_local_reduce_func fn) { d->local_reduce_func = fn; }
 void MRQ_DLB_set_verbose(MRQ_DLB *d, int v) { d->verbose = v; }
 void MRQ_DLB_set_dryrun(MRQ_DLB *d, int flag) { d->dryrun = flag; }

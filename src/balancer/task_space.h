@@ -63,8 +63,11 @@ typedef int (*MRQ_DLB_reduce_func)(MRQ_DLB_Task *task, void *arg, void *result, 
 typedef void (*MRQ_DLB_local_reduce_func)(MRQ_DLB_Task *task, void *data, void *work_buffer, int result_size,
                                           int local_count);
 // Work-buffer factory, called by a computing thread before its first slave call
-// (again while it returns NULL); the balancer never frees the buffer.
+// (again while it returns NULL).
 typedef void *(*MRQ_DLB_buffer_func)(int thread, void *data);
+// Releases a thread's work buffer when the thread has no more tasks of the run;
+// without one the buffer is the factory's to free.
+typedef void (*MRQ_DLB_buffer_delete_func)(void *work_buffer, void *data);
 
 // Value list of a range entry: the value of index i is from + i.
 struct MRQ_DLB_IntRange {
@@ -100,6 +103,7 @@ struct MRQ_DLB {
   int block;
   void *data;
   MRQ_DLB_buffer_func buffer_func;
+  MRQ_DLB_buffer_delete_func buffer_delete_func;
   MRQ_DLB_slave_func slave_func;
   MRQ_DLB_reduce_func reduce_funcs[MRQ_DLB_MAX_LEVELS];
   MRQ_DLB_local_reduce_func local_reduce_func;
@@ -129,6 +133,7 @@ void MRQ_DLB_set_index_fp(MRQ_DLB *d, FILE *fp);
 void MRQ_DLB_set_slave(MRQ_DLB *d, MRQ_DLB_slave_func fn);
 void MRQ_DLB_set_data(MRQ_DLB *d, void *data);
 void MRQ_DLB_set_buffer(MRQ_DLB *d, MRQ_DLB_buffer_func fn);
+void MRQ_DLB_set_buffer_delete(MRQ_DLB *d, MRQ_DLB_buffer_delete_func fn);
 void MRQ_DLB_set_local_reduce(MRQ_DLB *d, MRQ_DLB_local_reduce_func fn);
 // Below 0 only unconditional lines; 0 progress lines; 1 call traces; 2 accessor traces.
 void MRQ_DLB_set_verbose(MRQ_DLB *d, int v);

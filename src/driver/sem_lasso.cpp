@@ -92,6 +92,7 @@ void movral1_sem_lasso(Args *a) {
   MRQ_DLB_set_slave(d, movral1_sem_lasso_slave);
   MRQ_DLB_set_data(d, a);
   MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
+  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
   if (fills_B_store(a)) MRQ_DLB_set_reduce(d, 0, movral1_sem_lasso_reduce);
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 

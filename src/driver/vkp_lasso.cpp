@@ -101,6 +101,7 @@ void run_cross_validation(Args *a) {
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_cv);
   MRQ_DLB_set_data(d, a);
   MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
+  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
   if (!a->fix_cv_mui) MRQ_DLB_set_reduce(d, 3, MRQ_DLB_REDUCE_DOUBLE_MEAN);
   MRQ_DLB_set_reduce(d, 2, MRQ_DLB_REDUCE_DOUBLE_MINPARAM);
   MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_cv);
@@ -135,6 +136,7 @@ void run_final(Args *a) {
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_final);
   MRQ_DLB_set_data(d, a);
   MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
+  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
   if (a->B_prefix != nullptr) MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_final);
 
   B_results_reduced = 0;

@@ -138,4 +138,12 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   return b;
 }
 
-void Buffer_delete(Buffer * /*b*/) {}
+void Buffer_delete(Buffer *b) {
+  if (!b) return;
+  // Freeing needs no sizes: the visitor only hands over each array's pointer.
+  for_each_array(b, 0, 0, [](auto *&field, std::size_t, std::size_t) { std::free(field); });
+  if (b->list_parents) MRQ_IntArray_delete(b->list_parents);
+  if (b->list_coefs) MRQ_DoubleArray_delete(b->list_coefs);
+  if (b->list_starts) MRQ_IntArray_delete(b->list_starts);
+  std::free(b);
+}

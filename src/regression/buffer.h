@@ -42,7 +42,7 @@ struct Buffer {
 
 // Work-buffer factory: data is the run's Args (n, x_list, verbose, list_type and
 // lambda_min_ratio are read); thread is not used. Returns a new workspace owned
-// by the calling thread for the rest of the process. At verbose >= 0 it writes
+// by the calling thread until Buffer_delete. At verbose >= 0 it writes
 // the allocation line and the memory line (whole MiB) to MOVRA_ERR. A failed
 // allocation writes an ERROR with the byte count asked for and ends the process
 // with status 1. Local; safe to call concurrently from several threads (each
@@ -55,5 +55,5 @@ Buffer *Buffer_new(int thread, void *data);
 // figure of its memory line. Local; allocates nothing.
 std::size_t Buffer_bytes(const Args *a);
 
-// Does nothing: a workspace lives until the process ends.
+// Frees every array of b and b itself; NULL is ignored.
 void Buffer_delete(Buffer *b);

@@ -98,7 +98,8 @@ struct CountRun {
   std::vector<int> runs;     // this rank: times each task ran
   std::vector<int> reduced;  // root: times each task was reduced
   std::vector<int> executor_rank, executor_thread;
-  std::vector<WorkBuffer *> buffers;
+  std::vector<WorkBuffer *> buffers;   // made by the factory
+  std::vector<WorkBuffer *> released;  // handed to the release function
   int factory_calls = 0;
   int local_calls = 0;
   std::vector<int> local_counts;
@@ -143,6 +144,12 @@ void *count_factory(int thread, void *data) {
   }
   (void)thread;
   return w;
+}
+
+void count_release(void *work, void *data) {
+  CountRun *run = static_cast<CountRun *>(data);
+#pragma omp critical
+  run->released.push_back(static_cast<WorkBuffer *>(work));
 }
 
 void *count_slave(MRQ_DLB_Task *t, void *data, void *work, int *size) {
@@ -287,6 +294,7 @@ void run_counting(const Space &s, int verbose) {
   MRQ_DLB_set_slave(d, count_slave);
   MRQ_DLB_set_data(d, &run);
   MRQ_DLB_set_buffer(d, count_factory);
+  MRQ_DLB_set_buffer_delete(d, count_release);
   MRQ_DLB_set_local_reduce(d, count_local_reduce);
   if (!s.entries.empty()) MRQ_DLB_set_reduce(d, static_cast<int>(s.entries.size()) - 1, count_reduce);
   FILE *index_fp = tmpfile();
@@ -316,6 +324,10 @@ void run_counting(const Space &s, int verbose) {
   CHECK(run.factory_calls <= root_threads);
   CHECK((ran_here > 0) == (run.factory_calls > 0));
   CHECK(run.local_calls == ran_here);
+  // Each work buffer is released once, at the end of the run.
+  std::sort(run.buffers.begin(), run.buffers.end());
+  std::sort(run.released.begin(), run.released.end());
+  CHECK(run.released == run.buffers);
   std::vector<int> seen(run.local_counts.size(), 0);
   for (int c : run.local_counts) {
     CHECK(c >= 0 && c < static_cast<int>(seen.size()));
