@@ -35,6 +35,7 @@ int main(int argc, char **argv) {
   MPI_Barrier(MPI_COMM_WORLD);
 
   movral1_print_closing_lines(a, MRQ_Timer_get(run_timer));
+  MRQ_Timer_delete(run_timer);
   MPI_Finalize();
   return Args_close_log(a);
 }

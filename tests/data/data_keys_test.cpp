@@ -124,15 +124,25 @@ TEST(DataKeys, QueriesWithoutKeyLists) {
 
 TEST(DataKeysDeathTest, IdsBelowOneEndTheProcess) {
   MRQ_init();
-  EXPECT_EXIT(MRQ_Data_get_replicates(keyed({1, 2, 0}, {1, 1, 1})), ExitedWithCode(1),
+  // Held in locals, so that the leak check of a child ended by the fatal path
+  // still finds them reachable.
+  MRQ_Data *d1 = keyed({1, 2, 0}, {1, 1, 1});
+  MRQ_Data *d2 = keyed({-4, 1}, {1, 1});
+  MRQ_Data *d3 = keyed({1, 1}, {1, 0});
+  MRQ_Data *d4 = keyed({1, 1}, {-1, 2});
+  EXPECT_EXIT(MRQ_Data_get_replicates(d1), ExitedWithCode(1),
               "^ERROR: MRQ_Data_get_replicates\\(\\): Primary ID contains 0 at the 3-th value column.\n$");
-  EXPECT_EXIT(MRQ_Data_get_replicates(keyed({-4, 1}, {1, 1})), ExitedWithCode(1),
+  EXPECT_EXIT(MRQ_Data_get_replicates(d2), ExitedWithCode(1),
               "^ERROR: MRQ_Data_get_replicates\\(\\): Primary ID contains -4 at the 1-th value column.\n$");
-  EXPECT_EXIT(MRQ_Data_get_timepoints(keyed({1, 1}, {1, 0})), ExitedWithCode(1),
+  EXPECT_EXIT(MRQ_Data_get_timepoints(d3), ExitedWithCode(1),
               "^ERROR: MRQ_Data_get_timepoints\\(\\): Secondary ID contains 0 at the 2-th value column.\n$");
   EXPECT_EXIT(
-      MRQ_Data_get_dynamic_points(keyed({1, 1}, {-1, 2})), ExitedWithCode(1),
+      MRQ_Data_get_dynamic_points(d4), ExitedWithCode(1),
       "^ERROR: MRQ_Data_get_dynamic_points\\(\\): Secondary ID contains -1 at the 1-th value column.\n$");
+  MRQ_Data_delete(d1);
+  MRQ_Data_delete(d2);
+  MRQ_Data_delete(d3);
+  MRQ_Data_delete(d4);
 }
 
 }  // namespace

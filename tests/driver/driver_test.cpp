@@ -81,6 +81,8 @@ TEST(PrepareRoot, StandardisesAndScalesInPlace) {
   EXPECT_EQ(a->Zx, Z->X);
   EXPECT_EQ(a->Dx[12345], 0.0);  // constant genes standardise to zeros
   EXPECT_EQ(a->Zx[250], 2.0);    // and scale to themselves
+  MRQ_Data_delete(D);
+  MRQ_Data_delete(Z);
 }
 
 // The B store holds what the method writes: px doubles per target for semlasso,
@@ -112,6 +114,7 @@ TEST(PrepareRoot, ResultStoreHoldsWhatTheMethodWrites) {
     a->x_list = first_genes(px);
     a->y_list = first_genes(py);
     const std::string log = logged([&] { movral1_prepare_root(a, D, D); });
+    MRQ_Data_delete(D);
     const uint64_t bytes = c.row == 0 ? 0 : py * sizeof(double *) + py * c.row * sizeof(double);
     EXPECT_NE(
         log.find("Allocating memory for the final results: " + std::to_string(bytes >> 20) + " [MiB].\n"),
@@ -140,6 +143,7 @@ TEST(PrepareRoot, SmallResultStoreReportsZeroMiB) {
   EXPECT_NE(logged([&] { movral1_prepare_root(a, D, D); }).find("final results: 0 [MiB].\n"),
             std::string::npos);
   EXPECT_NE(a->B, nullptr);
+  MRQ_Data_delete(D);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ TEST(MemoryPlan, MethodByName) {
                                    {"SemLasso", MethodKind::plain},
                                    {"vkplasso", MethodKind::kernel_weighted},
                                    {"vkpenet", MethodKind::none}}) {
+    free(a->method);
     a->method = strdup(name);
     EXPECT_EQ(movral1_method_kind(a), kind) << name;
   }
@@ -117,6 +118,7 @@ TEST(MemoryPlan, DemandOfARun) {
   EXPECT_EQ(d.data, data);
   EXPECT_EQ(d.result_store + d.gram + d.workspace + static_cast<uint64_t>(d.workspaces), 0u);
 
+  MRQ_IntArray_delete(a->y_list);
   a->y_list = first_genes(10);  // 10 targets x 100 samples < 2000 parents: the matrix does not pay
   EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 6).gram, 0u);
 

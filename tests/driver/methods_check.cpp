@@ -304,6 +304,7 @@ void check_sem_run(Args *a) {
   std::sort(expected.begin(), expected.end());
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
+  Buffer_delete(b);
 }
 
 void run_sem(const RunSettings &s, const Expression &e) {
@@ -491,6 +492,7 @@ void check_vkp_run(Args *a, const RunSettings &s) {
       }
     }
   }
+  Buffer_delete(b);
 }
 
 void run_vkp(const RunSettings &s) {

@@ -22,11 +22,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MRQ_IntArray *ints(std::initializer_list<int> values) {
-  MRQ_IntArray *a = MRQ_IntArray_new();
-  for (int v : values) MRQ_IntArray_add(a, v);
-  return a;
-}
+// An int array that frees itself: a temporary one at the end of the call it is
+// passed to, a named one (`auto list = ints(...)`) at the end of its scope.
+class Ints {
+ public:
+  explicit Ints(std::initializer_list<int> values) : a_(MRQ_IntArray_new()) {
+    for (int v : values) MRQ_IntArray_add(a_, v);
+  }
+  Ints(const Ints &) = delete;
+  Ints &operator=(const Ints &) = delete;
+  ~Ints() { MRQ_IntArray_delete(a_); }
+  operator MRQ_IntArray *() const { return a_; }
+
+ private:
+  MRQ_IntArray *a_;
+};
+
+Ints ints(std::initializer_list<int> values) { return Ints(values); }
 
 std::string read_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -76,10 +88,10 @@ TEST_F(ResultFiles, KernelWeightedRecordsOfEachListType) {
       {"type 3 writes nothing per regression", 3, {0.5, 0.000005, -0.2}, ""},
       {"threshold is strict", 0, {0.00001, -0.00002, 0.0}, "1\t20\t5\t8\t-0.000020\n"},
   };
-  MRQ_IntArray *parents = ints({9, 19, 29});
+  auto parents = ints({9, 19, 29});
   // The same regression when the parent list also holds the target (gene 4)
   // and the modulator (gene 7): their positions are no columns.
-  MRQ_IntArray *with_left_out = ints({4, 9, 19, 7, 29});
+  auto with_left_out = ints({4, 9, 19, 7, 29});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(printed([&](FILE *fp) {
@@ -94,7 +106,7 @@ TEST_F(ResultFiles, KernelWeightedRecordsOfEachListType) {
 }
 
 TEST_F(ResultFiles, PlainMethodLinesSkipTheTargetsOwnPosition) {
-  MRQ_IntArray *parents = ints({0, 2, 5, 7});
+  auto parents = ints({0, 2, 5, 7});
   const double coef[] = {0.25, -1.5, 0.000001};  // columns of positions 0, 2, 3
   EXPECT_EQ(printed([&](FILE *fp) { movral1_write_sem_records(fp, parents, 2, 1, coef); }),
             "1\t3\t0.250000\n6\t3\t-1.500000\n");
@@ -112,7 +124,7 @@ TEST_F(ResultFiles, TypeThreeBlockMarksEachSampleWithAnEmptyLine) {
       {"entries 1, 2, 0", {1, 2, 0}, ">5\t8\n\n1\t0.100000\n\n2\t0.200000\n3\t0.300000\n"},
       {"no entries", {0, 0, 0}, ">5\t8\n"},
   };
-  MRQ_IntArray *x_list = ints({0, 1, 2});
+  auto x_list = ints({0, 1, 2});
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     MRQ_IntArray *parents = MRQ_IntArray_new();
@@ -182,7 +194,7 @@ TEST_F(ResultFiles, CoefficientMatrixFilesByNumberAndByName) {
   // Two targets (genes 11 and 2) of a store of 2 rows x 3 columns each.
   std::vector<double> store = {1, 2, 3, 4, 5, 6, -1, -2, -3, -4, -5, -6.5};
   double *B[] = {store.data(), store.data() + 6};
-  MRQ_IntArray *targets = ints({11, 2});
+  auto targets = ints({11, 2});
   std::string prefix = (dir / "coef").string();
   movral1_output_B(B, targets, 2, 3, prefix.c_str(), nullptr);
   EXPECT_EQ(read_file(dir / "coef.000012"), "1.000000\t3.000000\t5.000000\n2.000000\t4.000000\t6.000000\n");
@@ -202,6 +214,7 @@ TEST_F(ResultFiles, CoefficientMatrixFilesByNumberAndByName) {
   std::string named_prefix = (by_name / "coef").string();
   movral1_output_B(B, ints({2}), 1, 3, named_prefix.c_str(), names);
   EXPECT_EQ(read_file(by_name / "coef.BRCA1"), "1.000000\t2.000000\t3.000000\n");
+  MRQ_Data_delete(names);
 }
 
 TEST_F(ResultFiles, GeneNamesThatCannotNameTheirOwnFileFallBackToNumbers) {
@@ -244,6 +257,8 @@ TEST_F(ResultFiles, GeneNamesThatCannotNameTheirOwnFileFallBackToNumbers) {
   EXPECT_NE(text.find("\"" + too_long + "\" cannot name a coefficient file; writing " + prefix + ".000011"),
             std::string::npos);
   EXPECT_EQ(text.find(longest + "\" cannot"), std::string::npos);
+  MRQ_IntArray_delete(all);
+  MRQ_Data_delete(names);
 }
 
 TEST_F(ResultFiles, UnopenableCoefficientFileEndsTheRunNamingIt) {

@@ -46,7 +46,7 @@ TEST(BufferNew, AllocationAndMemoryLines) {
   for (const Case &c : cases) {
     ProblemArgs pa(c.n, {}, first_genes(c.px));
     pa.args.verbose = 0;
-    const std::string log = logged([&] { Buffer_new(0, &pa.args); });
+    const std::string log = logged([&] { Buffer_delete(Buffer_new(0, &pa.args)); });
     EXPECT_EQ(log, std::string("Allocating thread local working memory.\n  Memory allocated: ") + c.mib +
                        " [MiB].\n");
   }
@@ -58,7 +58,7 @@ TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
   constexpr int kThreads = 8, kEach = 40;
   const std::string log = logged([&] {
 #pragma omp parallel for num_threads(kThreads) schedule(static, 1)
-    for (int i = 0; i < kThreads * kEach; ++i) Buffer_new(i, &pa.args);
+    for (int i = 0; i < kThreads * kEach; ++i) Buffer_delete(Buffer_new(i, &pa.args));
   });
   std::istringstream lines(log);
   int allocating = 0, memory = 0;
@@ -76,7 +76,7 @@ TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
 
 TEST(BufferNew, SilentOnRanksWithoutALog) {
   ProblemArgs pa(100, {}, first_genes(10));
-  EXPECT_EQ(logged([&] { Buffer_new(3, &pa.args); }), "");
+  EXPECT_EQ(logged([&] { Buffer_delete(Buffer_new(3, &pa.args)); }), "");
 }
 
 TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
@@ -132,7 +132,9 @@ TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
 TEST(BufferNew, PenaltyRatioFollowsTheSetting) {
   ProblemArgs pa(10, {}, first_genes(2));
   pa.args.lambda_min_ratio = 0.01;
-  EXPECT_NEAR(std::pow(Buffer_new(0, &pa.args)->ratio, 99), 0.01, 1e-15);
+  Buffer *b = Buffer_new(0, &pa.args);
+  EXPECT_NEAR(std::pow(b->ratio, 99), 0.01, 1e-15);
+  Buffer_delete(b);
 }
 
 TEST(BufferNewDeathTest, AFailedAllocationNamesTheBytesAskedFor) {

@@ -33,9 +33,10 @@ TEST(PerTaskAllocations, TheCounterSeesTheRegressionLibrary) {
   // A workspace is made with the library's allocator, so it must be counted.
   ProblemArgs pa(10, std::vector<double>(10, 0.0), {0});
   counting = true;
-  Buffer_new(0, &pa.args);
+  Buffer *b = Buffer_new(0, &pa.args);
   counting = false;
   EXPECT_GT(allocations.exchange(0), 0);
+  Buffer_delete(b);
 }
 
 TEST(PerTaskAllocations, NoneAfterTheWorkspaceIsMade) {
@@ -68,6 +69,7 @@ TEST(PerTaskAllocations, NoneAfterTheWorkspaceIsMade) {
               b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
+  Buffer_delete(b);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(PrepareVkpData, TwoSamplesWithWeightsOneAndAQuarter) {
   EXPECT_NEAR(b->y[1], -4.0 / 3, kExact);
   EXPECT_NEAR(b->xx[0], 4.0 / 9 + 1.0 / 36, kExact);
   EXPECT_NEAR(b->xr[0], -4.0 / 9 + 2.0 / 9, kExact);
+  Buffer_delete(b);
 }
 
 TEST(PrepareVkpData, EqualWeightsCentreOnThePlainMeanOverTheKeptSamples) {
@@ -60,6 +61,7 @@ TEST(PrepareVkpData, EqualWeightsCentreOnThePlainMeanOverTheKeptSamples) {
     EXPECT_NEAR(b->X[i], column[i], kExact);
     EXPECT_NEAR(b->y[i], response[i], kExact);
   }
+  Buffer_delete(b);
 }
 
 TEST(PrepareVkpData, LeftOutPositionsAndColumnOrder) {
@@ -100,6 +102,7 @@ TEST(PrepareVkpData, LeftOutPositionsAndColumnOrder) {
       EXPECT_NEAR(b->X[3 * k + 1], g * g - mean, kExact);
       EXPECT_NEAR(b->X[3 * k + 2], 1 - mean, kExact);
     }
+    Buffer_delete(b);
   }
 }
 
@@ -116,6 +119,7 @@ TEST(PrepareVkpData, NoKeptSamplesGiveEmptyColumns) {
   EXPECT_EQ(wsum, 0.0);
   EXPECT_EQ(b->xx[0], 0.0);
   EXPECT_EQ(b->xr[0], 0.0);
+  Buffer_delete(b);
 }
 
 TEST(PrepareSemData, ColumnsAndResponseCentredOnTheirMeans) {
@@ -134,8 +138,11 @@ TEST(PrepareSemData, ColumnsAndResponseCentredOnTheirMeans) {
   EXPECT_NEAR(b->xr[1], 3 - 2 - 4, kExact);
 
   ProblemArgs absent(3, {1, 2, 3, 2, 4, 9, 0, 3, 0}, {0, 1});
-  EXPECT_EQ(prepare_sem_data(&absent.args, Buffer_new(0, &absent.args), 2, &p), -1);
+  Buffer *absent_buffer = Buffer_new(0, &absent.args);
+  EXPECT_EQ(prepare_sem_data(&absent.args, absent_buffer, 2, &p), -1);
+  Buffer_delete(absent_buffer);
   EXPECT_EQ(p, 2);
+  Buffer_delete(b);
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProbl
                 b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
     EXPECT_GT(expect_lasso_optimal_on_path(b, count, p, b->ratio), 0);
   }
+  Buffer_delete(b);
 }
 
 TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
@@ -158,6 +159,7 @@ TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
   vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
               b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
   for (int c = 0; c < p; ++c) ASSERT_EQ(b->best_beta[c], 0.0) << "column " << c;
+  Buffer_delete(b);
 }
 
 TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
@@ -180,6 +182,7 @@ TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
   vclassopath(n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n, b->xr, b->lam,
               b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
   EXPECT_GT(expect_lasso_optimal_on_path(b, n, p, b->ratio), 0);
+  Buffer_delete(b);
 }
 
 TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
@@ -215,6 +218,8 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
       EXPECT_GT(std::count_if(plain->best_beta, plain->best_beta + p, [](double v) { return v != 0.0; }), 2);
     }
     SemGram_delete(g);
+    Buffer_delete(plain);
+    Buffer_delete(shared);
   }
 }
 
