@@ -28,11 +28,6 @@ const char *const MOVRAL1_VERSION = "0.7.0";
 
 namespace {
 
-void say(const char *line) {
-  fputs(line, MOVRA_ERR);
-  fflush(MOVRA_ERR);
-}
-
 bool same_text(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
 MRQ_IntArray *new_list() {
@@ -61,11 +56,10 @@ void print_list(const char *label, MRQ_IntArray *list) {
 MRQ_IntArray *read_gene_list(const Args *a, MRQ_Data *d, const char *file, int col, const char *all_line,
                              const char *reading_line, const char *count_line, const char *list_label) {
   if (!file) {
-    say(all_line);
+    movra::log_line("%s", all_line);
     return all_genes(MRQ_Data_nodes(d));
   }
-  fprintf(MOVRA_ERR, reading_line, file);
-  fflush(MOVRA_ERR);
+  movra::log_line(reading_line, file);
   MRQ_IntArray *list = new_list();
   MRQ_Data_read_node_set_file(d, list, file, col - 1);
   fprintf(MOVRA_ERR, count_line, static_cast<int>(list->size));
@@ -94,8 +88,7 @@ MRQ_IntArray *read_sample_index_file(const char *path, int n) {
                 static_cast<long long>(k / per_line + 1), path, v);
     append(list, static_cast<int>(v) - 1);
   }
-  fprintf(MOVRA_ERR, "  %d samples.\n", static_cast<int>(count));
-  fflush(MOVRA_ERR);
+  movra::log_line("  %d samples.\n", static_cast<int>(count));
   MRQ_Data_delete(d);
   return list;
 }
@@ -207,8 +200,7 @@ MRQ_Data *read_file(const char *label, const char *path, const char *type, MRQ_K
 void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ_IntArray **y,
                       MRQ_IntArray **z) {
   if (!a->input_file) MRQ_fatal("ERROR: Input file not specified.\n");
-  fprintf(MOVRA_ERR, "Reading the input file: %s\n", a->input_file);
-  fflush(MOVRA_ERR);
+  movra::log_line("Reading the input file: %s\n", a->input_file);
   *D = read_file("input file", a->input_file, a->input_type, a->input_args);
 
   *x = read_gene_list(a, *D, a->x_file, a->x_col, "All genes are regarded as parent candidates.\n",
@@ -220,8 +212,7 @@ void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ
     *Z = MRQ_Data_clone(*D);  // before standardisation: the modulators keep their raw values
     if (!*Z) MRQ_fatal("ERROR: Cannot allocate memory for the modulator data.\n");
   } else {
-    fprintf(MOVRA_ERR, "Reading the modulator data file: %s\n", a->Z_file);
-    fflush(MOVRA_ERR);
+    movra::log_line("Reading the modulator data file: %s\n", a->Z_file);
     *Z = read_file("-z", a->Z_file, a->Z_type, a->Z_args);
     if (MRQ_Data_samples(*D) != MRQ_Data_samples(*Z))
       MRQ_fatal(
@@ -236,13 +227,11 @@ void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ
 
   const int n = MRQ_Data_samples(*D);
   if (a->cv_sample_file) {
-    fprintf(MOVRA_ERR, "Reading the sample index file for CV: %s\n", a->cv_sample_file);
-    fflush(MOVRA_ERR);
+    movra::log_line("Reading the sample index file for CV: %s\n", a->cv_sample_file);
     a->cv_samples = read_sample_index_file(a->cv_sample_file, n);
   }
   if (a->sample_file) {
-    fprintf(MOVRA_ERR, "Reading the sample index file: %s\n", a->sample_file);
-    fflush(MOVRA_ERR);
+    movra::log_line("Reading the sample index file: %s\n", a->sample_file);
     a->final_samples = read_sample_index_file(a->sample_file, n);
   }
 }
@@ -253,7 +242,7 @@ void movral1_prepare_root(Args *a, MRQ_Data *D, MRQ_Data *Z) {
   a->pZ = MRQ_Data_nodes(Z);
   a->Dx = D->X;
   a->Zx = Z->X;
-  say("Performing the normalization of the input data.\n");
+  movra::log_line("Performing the normalization of the input data.\n");
   normalize(a->n, a->pD, a->Dx);
   scaling(a->n, a->pZ, a->Zx);
   check_root_memory(a);
@@ -269,7 +258,7 @@ void movral1_prepare_slave(Args *a) {
 }
 
 void movral1_broadcast_data(Args *a, int rank) {
-  say("Broadcasting the input data.\n");
+  movra::log_line("Broadcasting the input data.\n");
   MPI_Bcast(&a->n, 1, MPI_INT, 0, MPI_COMM_WORLD);
   MPI_Bcast(&a->pD, 1, MPI_INT, 0, MPI_COMM_WORLD);
   MPI_Bcast(&a->pZ, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -283,8 +272,7 @@ void movral1_broadcast_data(Args *a, int rank) {
   if (a->cv_sample_file) MRQ_IntArray_MPI_Bcast(&a->cv_samples, 0, MPI_COMM_WORLD);
   if (a->sample_file) MRQ_IntArray_MPI_Bcast(&a->final_samples, 0, MPI_COMM_WORLD);
 
-  fprintf(MOVRA_ERR, "  n=%d, pD=%d, pZ=%d, pX=%d\n", a->n, a->pD, a->pZ, static_cast<int>(a->x_list->size));
-  fflush(MOVRA_ERR);
+  movra::log_line("  n=%d, pD=%d, pZ=%d, pX=%d\n", a->n, a->pD, a->pZ, static_cast<int>(a->x_list->size));
   if (rank != 0) {
     movral1_prepare_slave(a);
     if (a->z_file) a->q = 1;

@@ -40,10 +40,7 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
   int v = MRQ_DLB_get_task_verbose(t);
   double *r = b->result;
   int y = MRQ_DLB_get_int(t, 0);
-  if (v >= 0) {
-    fprintf(MOVRA_ERR, "Task: y = %d\n", y + 1);
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(v, 0, "Task: y = %d\n", y + 1);
   int p = 0;
   const double n_eff = static_cast<double>(a->n);
   int pos_y;
@@ -83,8 +80,7 @@ void movral1_sem_lasso(Args *a) {
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
   movral1_check_list_options(a, mpi_size, false);
 
-  fprintf(MOVRA_ERR, "Structural Equation Modeling with lasso mode (semlasso) started.\n");
-  fflush(MOVRA_ERR);
+  movra::log_line("Structural Equation Modeling with lasso mode (semlasso) started.\n");
   MRQ_DLB *d = MRQ_DLB_new();
   MRQ_DLB_set_verbose(d, a->verbose);
   MRQ_DLB_set_dryrun(d, a->dryrun);
@@ -108,9 +104,8 @@ void movral1_sem_lasso(Args *a) {
 
   if (MRQ_DLB_is_root(d)) {
     if (fills_B_store(a) && !a->dryrun && rows_reduced != static_cast<long>(a->y_list->size)) {
-      fprintf(MOVRA_ERR, "WARNING: Coefficients of %ld of %zu targets were gathered.\n", rows_reduced,
-              a->y_list->size);
-      fflush(MOVRA_ERR);
+      movra::log_line("WARNING: Coefficients of %ld of %zu targets were gathered.\n", rows_reduced,
+                      a->y_list->size);
     }
     if (a->B_prefix != nullptr)
       movral1_output_B(a->B, a->y_list, 1, static_cast<int>(a->x_list->size), a->B_prefix,

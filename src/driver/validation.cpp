@@ -214,8 +214,7 @@ void validate_results(Args *a) {
   fputs("Memory = ", MOVRA_ERR);
   MRQ_Util_print_size_t_comma(MOVRA_ERR, bytes);
   fputs(" [byte]\n", MOVRA_ERR);
-  fprintf(MOVRA_ERR, "pD=%d\n", a->pD);
-  fflush(MOVRA_ERR);
+  movra::log_line("pD=%d\n", a->pD);
   if (!allocated) MRQ_fatal("ERROR: Cannot allocate memory for the validation table.\n");
 
   FILE *reference = open_on_every_rank(a->v1);

@@ -74,9 +74,8 @@ void warn_unselected_pairs(const Args *a) {
   for (int64_t k = 0; k < cells; ++k)
     if (a->selected_h[k] == 0.0) ++missing;
   if (missing > 0) {
-    fprintf(MOVRA_ERR, "WARNING: No bandwidth was selected for %lld of %lld (target, modulator) pairs.\n",
-            static_cast<long long>(missing), static_cast<long long>(cells));
-    fflush(MOVRA_ERR);
+    movra::log_line("WARNING: No bandwidth was selected for %lld of %lld (target, modulator) pairs.\n",
+                    static_cast<long long>(missing), static_cast<long long>(cells));
   }
 }
 
@@ -89,10 +88,7 @@ void run_cross_validation(Args *a) {
     a->selected_h = static_cast<double *>(calloc(cells > 0 ? cells : 1, sizeof(double)));
     if (a->selected_h == nullptr)
       MRQ_fatal("ERROR: Cannot allocate the bandwidth table of %lld pairs.\n", static_cast<long long>(cells));
-    if (a->verbose >= 1) {
-      fprintf(MOVRA_ERR, "|H| = %zu\n", static_cast<size_t>(cells));
-      fflush(MOVRA_ERR);
-    }
+    movra::log_at(a->verbose, 1, "|H| = %zu\n", static_cast<size_t>(cells));
   }
   MRQ_DLB_add_param_IntArray(d, a->y_list);
   MRQ_DLB_add_param_IntArray(d, a->z_list);
@@ -108,8 +104,7 @@ void run_cross_validation(Args *a) {
   MRQ_DLB_exec(d);
   a->total_tasks += MRQ_DLB_total_task(d);
 
-  fprintf(MOVRA_ERR, "\nCross validation finished. Start to calculate the final results.\n\n");
-  fflush(MOVRA_ERR);
+  movra::log_line("\nCross validation finished. Start to calculate the final results.\n\n");
   if (MRQ_DLB_is_root(d)) {
     if (!a->dryrun) warn_unselected_pairs(a);
     if (a->verbose >= 1) print_selected_h(a);
@@ -149,9 +144,8 @@ void run_final(Args *a) {
   if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr) {
     int64_t expected = static_cast<int64_t>(py) * pz * a->n;
     if (!a->dryrun && B_results_reduced != expected) {
-      fprintf(MOVRA_ERR, "WARNING: Coefficients of %ld of %lld regressions were gathered.\n",
-              B_results_reduced, static_cast<long long>(expected));
-      fflush(MOVRA_ERR);
+      movra::log_line("WARNING: Coefficients of %ld of %lld regressions were gathered.\n", B_results_reduced,
+                      static_cast<long long>(expected));
     }
     movral1_output_B(a->B, a->y_list, a->n, px_of(a), a->B_prefix, a->B_names != 0 ? a->D : nullptr);
   }
@@ -164,10 +158,7 @@ void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int 
   Args *a = static_cast<Args *>(data);
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
-  if (v >= 1) {
-    fprintf(MOVRA_ERR, "movral1_vkp_lasso_slave_cv() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(v, 1, "movral1_vkp_lasso_slave_cv() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
   double *r = b->result;
   int y = MRQ_DLB_get_int(t, 0);
   int z = MRQ_DLB_get_int(t, 1);
@@ -182,43 +173,28 @@ void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int 
   *size = static_cast<int>(sizeof(double));
   r[0] = 0.0;
   if (is_self_modulated(a, y, z)) {
-    if (v >= 0) {
-      fprintf(MOVRA_ERR, "  y == z. Skip this parameter set.\n");
-      fflush(MOVRA_ERR);
-    }
+    movra::log_at(v, 0, "  y == z. Skip this parameter set.\n");
     return r;
   }
   for (int s = first; s < end; ++s) {
-    if (v >= 0) {
-      fprintf(MOVRA_ERR, "Task: y = %d, z = %d, h = %f, mui = %d\n", y + 1, z + 1, h, s + 1);
-      fflush(MOVRA_ERR);
-    }
+    movra::log_at(v, 0, "Task: y = %d, z = %d, h = %f, mui = %d\n", y + 1, z + 1, h, s + 1);
     int mui = a->cv_samples != nullptr ? a->cv_samples->data[s] : s;
     int count = 0;
     Gaussian_kernel_cv(mui, h, kKernelCut, a->n, a->q, modulator_row(a, z), &count, b->idx, b->w);
     int p = 0;
     double wsum = 0.0;
     auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
-    if (v >= 1) {
-      fprintf(MOVRA_ERR, "Calling the main routine. [num = %d, p = %d]\n", count, p);
-      fflush(MOVRA_ERR);
-    }
+    movra::log_at(v, 1, "Calling the main routine. [num = %d, p = %d]\n", count, p);
     int m = 0;
     cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
                   b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, b->best_beta);
     double e = a->Dx[static_cast<int64_t>(y) * a->n + mui] -
                predict_left_out(a, b, m, left_out.pos_y, left_out.pos_z, mui);
     r[0] += e * e;
-    if (v >= 1) {
-      fprintf(MOVRA_ERR, "  Finished.\n");
-      fflush(MOVRA_ERR);
-    }
+    movra::log_at(v, 1, "  Finished.\n");
   }
   if (a->fix_cv_mui) r[0] /= a->n;
-  if (v >= 1) {
-    fprintf(MOVRA_ERR, " err = %f\n", r[0]);
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(v, 1, " err = %f\n", r[0]);
   return r;
 }
 
@@ -228,16 +204,13 @@ int movral1_vkp_lasso_reduce_cv(MRQ_DLB_Task *t, void *data, void *result, int s
     MRQ_fatal("FATAL ERROR: Bandwidth result of %d bytes; 8 expected.\n", size);
   double h;
   memcpy(&h, result, sizeof h);
-  if (a->verbose >= 1) {
-    fprintf(MOVRA_ERR, "movral1_vkp_lasso_reduce_cv2() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(a->verbose, 1, "movral1_vkp_lasso_reduce_cv2() called. [task id = %d]\n",
+                MRQ_DLB_get_task_id(t));
   int yi = 0, zi = 0;
   int y = MRQ_DLB_get_int_index(t, 0, &yi);
   int z = MRQ_DLB_get_int_index(t, 1, &zi);
   int k = yi * pz_of(a) + zi;
-  fprintf(MOVRA_ERR, "  y = %d, z = %d, h = %f, H_idx = %d\n", y + 1, z + 1, h, k);
-  fflush(MOVRA_ERR);
+  movra::log_line("  y = %d, z = %d, h = %f, H_idx = %d\n", y + 1, z + 1, h, k);
   a->selected_h[k] = h;
   return 0;
 }
@@ -246,10 +219,7 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
   Args *a = static_cast<Args *>(data);
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
-  if (v >= 1) {
-    fprintf(MOVRA_ERR, "movral1_vkp_lasso_slave_final() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(v, 1, "movral1_vkp_lasso_slave_final() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
   double *r = b->result;
   int pz = pz_of(a);
   const unsigned char *row = nullptr;
@@ -268,10 +238,7 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
     z_end = z_first + 1;
   }
   int y = a->y_list->data[yi];
-  if (v >= 1) {
-    fprintf(MOVRA_ERR, "fix_final_z=%d, y_idx=%d, z_idx=%d, nz=%d\n", a->fix_final_z, yi, z_first, z_end);
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(v, 1, "fix_final_z=%d, y_idx=%d, z_idx=%d, nz=%d\n", a->fix_final_z, yi, z_first, z_end);
   int s_first = 0, s_end = 0;
   if (a->fix_final_mui) {
     s_end = a->final_samples != nullptr ? static_cast<int>(a->final_samples->size) : a->n;
@@ -288,19 +255,12 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
       MRQ_IntArray_clear(b->list_starts);
     }
     if (is_self_modulated(a, y, z)) {
-      if (v >= 0) {
-        fprintf(MOVRA_ERR, "  y == z. Skip this parameter set.\n");
-        fflush(MOVRA_ERR);
-      }
+      movra::log_at(v, 0, "  y == z. Skip this parameter set.\n");
       r[0] = r[1] = -1.0;
       continue;
     }
     for (int s = s_first; s < s_end; ++s) {
-      if (v >= 0) {
-        fprintf(MOVRA_ERR, "Task: y_idx = %d, y = %d, z = %d, h = %f, mui = %d\n", yi, y + 1, z + 1, h,
-                s + 1);
-        fflush(MOVRA_ERR);
-      }
+      movra::log_at(v, 0, "Task: y_idx = %d, y = %d, z = %d, h = %f, mui = %d\n", yi, y + 1, z + 1, h, s + 1);
       int mui = a->final_samples != nullptr ? a->final_samples->data[s] : s;
       int count = 0;
       Gaussian_kernel(mui, h, kKernelCut, a->n, a->q, modulator_row(a, z), &count, b->idx, b->w);
@@ -309,10 +269,7 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
       auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
       r[0] = left_out.pos_y;
       r[1] = left_out.pos_z;
-      if (v >= 1) {
-        fprintf(MOVRA_ERR, "Calling the main routine. [num = %d, p = %d]\n", count, p);
-        fflush(MOVRA_ERR);
-      }
+      movra::log_at(v, 1, "Calling the main routine. [num = %d, p = %d]\n", count, p);
       vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
                   b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 2);
       if (a->list_type == 3)
@@ -320,10 +277,7 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
                                   b->list_coefs, b->list_starts);
       if (a->list_fp != nullptr && a->list_type != 3) {
         // The flushed log line goes before the lock, which the balancer's reduce shares.
-        if (v >= 0) {
-          fprintf(MOVRA_ERR, "Outputting to the list file.\n");
-          fflush(MOVRA_ERR);
-        }
+        movra::log_at(v, 0, "Outputting to the list file.\n");
 #pragma omp critical
         movral1_write_vkp_records(a->list_fp, a->list_type, a->x_list, mui, y, z, left_out.pos_y,
                                   left_out.pos_z, r + 2);
@@ -345,8 +299,7 @@ int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, in
     MRQ_fatal("FATAL ERROR: vkplasso result of %d bytes; %d expected.\n", size, movral1_result_bytes(px + 2));
   const double *r = static_cast<const double *>(result);
   if (MRQ_DLB_get_task_verbose(t) >= 1) {
-    fprintf(MOVRA_ERR, "movral1_vkp_lasso_reduce_final() called.\n");
-    fflush(MOVRA_ERR);
+    movra::log_line("movral1_vkp_lasso_reduce_final() called.\n");
   }
   int pz = pz_of(a);
   int k = MRQ_DLB_get_index(t, 0);
@@ -355,8 +308,7 @@ int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, in
   int mui = MRQ_DLB_get_int(t, 1);
   int pos_y = static_cast<int>(r[0]);
   int pos_z = static_cast<int>(r[1]);
-  fprintf(MOVRA_ERR, "  y_idx = %d, z_idx = %d, mui = %d, xP = %d, pos1 = %d\n", yi, zi, mui, px, pos_y);
-  fflush(MOVRA_ERR);
+  movra::log_line("  y_idx = %d, z_idx = %d, mui = %d, xP = %d, pos1 = %d\n", yi, zi, mui, px, pos_y);
   ++B_results_reduced;
   int &holder =
       B_modulator_of[static_cast<size_t>(yi) * static_cast<size_t>(a->n) + static_cast<size_t>(mui)];
@@ -380,8 +332,7 @@ void movral1_vkp_lasso(Args *a) {
   fprintf(MOVRA_ERR, "H = {");
   MRQ_DoubleArray_fprint(a->H, MOVRA_ERR);
   fprintf(MOVRA_ERR, "}\n");
-  if (a->start_id != -1) fprintf(MOVRA_ERR, "Start ID = %d\n", a->start_id);
-  fflush(MOVRA_ERR);
+  if (a->start_id != -1) movra::log_line("Start ID = %d\n", a->start_id);
   movral1_plan_method_memory(a, MethodKind::kernel_weighted);
   run_cross_validation(a);
   run_final(a);

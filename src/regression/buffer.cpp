@@ -100,10 +100,7 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   const std::size_t n = samples_of(a);
   const std::size_t px = a->x_list->size;
 
-  if (a->verbose >= 0) {
-    fprintf(MOVRA_ERR, "Allocating thread local working memory.\n");
-    fflush(MOVRA_ERR);
-  }
+  movra::log_at(a->verbose, 0, "Allocating thread local working memory.\n");
 
   auto *b = static_cast<Buffer *>(std::calloc(1, sizeof(Buffer)));
   if (!b) fail_allocation(sizeof(Buffer));
