@@ -1,8 +1,10 @@
 // Load-balancer runs under mpirun with 1 to 4 processes and any number of OpenMP
 // threads per process.
 //
-//   dlb_mpi                 every scenario; exit status 0 when all pass
-//   dlb_mpi fatal <case>    one fatal path, which must end the job with status 1
+// Each fatal path is run alone by its CTest test, through the disabled test
+// DlbFatal.DISABLED_Case with the case's name as argument; it must end the job
+// with status 1.
+#include <gtest/gtest.h>
 #include <mpi.h>
 #include <omp.h>
 
@@ -21,24 +23,27 @@
 #include "core/log.h"
 #include "core/mpi_start.h"
 #include "support/log_capture.h"
+#include "support/mpi_test.h"
 
 namespace {
 
-int rank = 0, nprocs = 1, failures = 0;
+using movra_test::nprocs;
+using movra_test::rank;
 // Threads per computing rank: rank 0's OpenMP maximum, whatever the others' are.
 int root_threads = 1;
 
-#define CHECK(cond)                                                                           \
-  do {                                                                                        \
-    if (!(cond)) {                                                                            \
-      fprintf(stderr, "rank %d: %s:%d: check failed: %s\n", rank, __FILE__, __LINE__, #cond); \
-      __atomic_fetch_add(&failures, 1, __ATOMIC_RELAXED);                                     \
-    }                                                                                         \
-  } while (0)
+// Every rank learns rank 0's thread count before the first test.
+class RootThreads : public testing::Environment {
+  void SetUp() override {
+    root_threads = omp_get_max_threads();
+    MPI_Bcast(&root_threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  }
+};
+testing::Environment *const kRootThreads = testing::AddGlobalTestEnvironment(new RootThreads);
 
 // Threads that compute: every thread of the one process, or every thread of every
 // rank but the root.
-int computing_threads() { return nprocs == 1 ? root_threads : (nprocs - 1) * root_threads; }
+int computing_threads() { return nprocs() == 1 ? root_threads : (nprocs() - 1) * root_threads; }
 
 size_t occurrences(const std::string &text, const std::string &what) {
   size_t n = 0;
@@ -161,15 +166,15 @@ void *count_slave(MRQ_DLB_Task *t, void *data, void *work, int *size) {
   run->runs[id]++;
   Result &r = w->result;
   r.id = id;
-  r.rank = rank;
+  r.rank = rank();
   r.thread = omp_get_thread_num();
   const std::vector<int> idx = decode(s, id);
   for (size_t i = 0; i < s.entries.size(); i++) {
     int index = -1;
     r.values[i] = accessor_value(t, s.entries[i], static_cast<int>(i), &index);
     r.idx[i] = MRQ_DLB_get_index(t, static_cast<int>(i));
-    CHECK(index == idx[i] && r.idx[i] == idx[i]);
-    CHECK(r.values[i] == expected_value(s.entries[i], idx[i]));
+    EXPECT_TRUE(index == idx[i] && r.idx[i] == idx[i]);
+    EXPECT_TRUE(r.values[i] == expected_value(s.entries[i], idx[i]));
   }
   *size = sizeof(Result);
   return &r;
@@ -177,9 +182,9 @@ void *count_slave(MRQ_DLB_Task *t, void *data, void *work, int *size) {
 
 void count_local_reduce(MRQ_DLB_Task *t, void *data, void *, int size, int local_count) {
   CountRun *run = static_cast<CountRun *>(data);
-  CHECK(size == static_cast<int>(sizeof(Result)));
+  EXPECT_TRUE(size == static_cast<int>(sizeof(Result)));
   // Only worker ranks count their local-reduce calls in the balancer.
-  CHECK(MRQ_DLB_get_task_proc_count(t) == (nprocs > 1 ? run->local_calls : 0));
+  EXPECT_TRUE(MRQ_DLB_get_task_proc_count(t) == (nprocs() > 1 ? run->local_calls : 0));
   run->local_counts.push_back(local_count);
   run->local_calls++;
 }
@@ -189,19 +194,19 @@ void count_local_reduce(MRQ_DLB_Task *t, void *data, void *, int size, int local
 int count_reduce(MRQ_DLB_Task *t, void *data, void *result, int size) {
   CountRun *run = static_cast<CountRun *>(data);
   const Space &s = *run->space;
-  CHECK(size == static_cast<int>(sizeof(Result)));
+  EXPECT_TRUE(size == static_cast<int>(sizeof(Result)));
   Result r;
   memcpy(&r, result, sizeof r);
-  CHECK(r.id == MRQ_DLB_get_task_id(t));
+  EXPECT_TRUE(r.id == MRQ_DLB_get_task_id(t));
   if (r.id < 0 || r.id >= static_cast<int>(run->reduced.size())) return 0;
   run->reduced[r.id]++;
   run->executor_rank[r.id] = r.rank;
   run->executor_thread[r.id] = r.thread;
   const std::vector<int> idx = decode(s, r.id);
   for (size_t i = 0; i < s.entries.size(); i++) {
-    CHECK(MRQ_DLB_get_index(t, static_cast<int>(i)) == idx[i]);
-    CHECK(r.idx[i] == idx[i]);
-    CHECK(accessor_value(t, s.entries[i], static_cast<int>(i), nullptr) == r.values[i]);
+    EXPECT_TRUE(MRQ_DLB_get_index(t, static_cast<int>(i)) == idx[i]);
+    EXPECT_TRUE(r.idx[i] == idx[i]);
+    EXPECT_TRUE(accessor_value(t, s.entries[i], static_cast<int>(i), nullptr) == r.values[i]);
   }
   return 0;
 }
@@ -239,16 +244,16 @@ void check_index_lines(const Space &s, const CountRun &run, FILE *fp, int total)
     const int thread = static_cast<int>(strtol(p, &p, 10));
     int id = 0;
     for (const Entry &e : s.entries) id = id * e.count() + static_cast<int>(strtol(p, &p, 10)) - 1;
-    CHECK(*p == '\n');
-    CHECK(id >= 0 && id < total);
+    EXPECT_TRUE(*p == '\n');
+    EXPECT_TRUE(id >= 0 && id < total);
     if (id < 0 || id >= total) continue;
     lines[id]++;
-    CHECK(r == run.executor_rank[id] || s.entries.empty());
-    CHECK(thread == run.executor_thread[id] || s.entries.empty());
-    CHECK(r >= 1 && r < nprocs && thread >= 0 && thread < root_threads);
+    EXPECT_TRUE(r == run.executor_rank[id] || s.entries.empty());
+    EXPECT_TRUE(thread == run.executor_thread[id] || s.entries.empty());
+    EXPECT_TRUE(r >= 1 && r < nprocs() && thread >= 0 && thread < root_threads);
   }
-  CHECK(count == total);
-  for (int id = 0; id < total; id++) CHECK(lines[id] == 1);
+  EXPECT_TRUE(count == total);
+  for (int id = 0; id < total; id++) EXPECT_TRUE(lines[id] == 1);
 }
 
 // Checks a one-process run's progress lines: each task's line once and whole,
@@ -262,17 +267,18 @@ void check_progress_lines(const CountRun &run, const std::string &text, int tota
     if (line.find("Performing") == std::string::npos) continue;
     int thread = -1, id = -1;
     sscanf(line.c_str(), "DLB:{%d} Performing the slave routine. [id=%d/", &thread, &id);
-    CHECK(line == "DLB:{" + std::to_string(thread) + "} Performing the slave routine. [id=" +
-                      std::to_string(id) + "/total=" + std::to_string(total) + "]");
-    CHECK(id >= 0 && id < total);
+    EXPECT_TRUE(line == "DLB:{" + std::to_string(thread) + "} Performing the slave routine. [id=" +
+                            std::to_string(id) + "/total=" + std::to_string(total) + "]");
+    EXPECT_TRUE(id >= 0 && id < total);
     if (id < 0 || id >= total) continue;
     lines[id]++;
-    CHECK(thread == run.executor_thread[id]);
+    EXPECT_TRUE(thread == run.executor_thread[id]);
   }
-  for (int id = 0; id < total; id++) CHECK(lines[id] == 1);
+  for (int id = 0; id < total; id++) EXPECT_TRUE(lines[id] == 1);
 }
 
 void run_counting(const Space &s, int verbose) {
+  SCOPED_TRACE(std::string("space ") + s.name);
   int expected_total = 1;
   for (const Entry &e : s.entries) expected_total *= e.count();
 
@@ -299,42 +305,47 @@ void run_counting(const Space &s, int verbose) {
   if (!s.entries.empty()) MRQ_DLB_set_reduce(d, static_cast<int>(s.entries.size()) - 1, count_reduce);
   FILE *index_fp = tmpfile();
   MRQ_DLB_set_index_fp(d, index_fp);
-  CHECK(MRQ_DLB_total_task(d) == -1);
+  EXPECT_TRUE(MRQ_DLB_total_task(d) == -1);
 
   MRQ_DLB_exec(d);
   const std::string text = log.stop();
-  CHECK(MRQ_DLB_total_task(d) == expected_total);
+  EXPECT_TRUE(MRQ_DLB_total_task(d) == expected_total);
 
   // Every task ran exactly once somewhere, and never on the root of several processes.
   std::vector<int> all_runs(expected_total, 0);
   MPI_Reduce(run.runs.data(), all_runs.data(), expected_total, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD);
   int ran_here = 0;
   for (int n : run.runs) ran_here += n;
-  if (nprocs > 1 && rank == 0) CHECK(ran_here == 0);
-  if (rank == 0) {
-    for (int id = 0; id < expected_total; id++) CHECK(all_runs[id] == 1);
-    if (!s.entries.empty())
-      for (int id = 0; id < expected_total; id++) CHECK(run.reduced[id] == 1);
-    if (nprocs > 1)
+  if (nprocs() > 1 && rank() == 0) {
+    EXPECT_TRUE(ran_here == 0);
+  }
+  if (rank() == 0) {
+    for (int id = 0; id < expected_total; id++) EXPECT_TRUE(all_runs[id] == 1);
+    if (!s.entries.empty()) {
+      for (int id = 0; id < expected_total; id++) EXPECT_TRUE(run.reduced[id] == 1);
+    }
+    if (nprocs() > 1)
       check_index_lines(s, run, index_fp, expected_total);
     else
-      CHECK(ftell(index_fp) == 0);
+      EXPECT_TRUE(ftell(index_fp) == 0);
   }
   // One work buffer per thread that ran a task, and one local-reduce call per task.
-  CHECK(run.factory_calls <= root_threads);
-  CHECK((ran_here > 0) == (run.factory_calls > 0));
-  CHECK(run.local_calls == ran_here);
+  EXPECT_TRUE(run.factory_calls <= root_threads);
+  EXPECT_TRUE((ran_here > 0) == (run.factory_calls > 0));
+  EXPECT_TRUE(run.local_calls == ran_here);
   // Each work buffer is released once, at the end of the run.
   std::sort(run.buffers.begin(), run.buffers.end());
   std::sort(run.released.begin(), run.released.end());
-  CHECK(run.released == run.buffers);
+  EXPECT_TRUE(run.released == run.buffers);
   std::vector<int> seen(run.local_counts.size(), 0);
   for (int c : run.local_counts) {
-    CHECK(c >= 0 && c < static_cast<int>(seen.size()));
+    EXPECT_TRUE(c >= 0 && c < static_cast<int>(seen.size()));
     if (c >= 0 && c < static_cast<int>(seen.size())) seen[c]++;
   }
-  for (int n : seen) CHECK(n == 1);
-  if (nprocs > 1 && rank > 0) CHECK(d->local_count == ran_here);
+  for (int n : seen) EXPECT_TRUE(n == 1);
+  if (nprocs() > 1 && rank() > 0) {
+    EXPECT_TRUE(d->local_count == ran_here);
+  }
 
   // The count line on every rank; per-task time lines on worker ranks at verbose 0.
   if (verbose >= 0) {
@@ -342,16 +353,17 @@ void run_counting(const Space &s, int verbose) {
     for (size_t i = 0; i < s.entries.size(); i++)
       count_line += (i ? " x " : "") + std::to_string(s.entries[i].count());
     count_line += " = " + std::to_string(expected_total) + " tasks registered.\n";
-    CHECK(text.find(count_line) != std::string::npos);
-    if (nprocs > 1 && rank > 0) {
-      CHECK(occurrences(text, "\nX-DLB-SINGLE-TIME:\t") == static_cast<size_t>(ran_here));
-      CHECK(occurrences(text, "All the tasks are finished.  [total tasks = ") ==
-            static_cast<size_t>(root_threads));
+    EXPECT_TRUE(text.find(count_line) != std::string::npos);
+    if (nprocs() > 1 && rank() > 0) {
+      EXPECT_TRUE(occurrences(text, "\nX-DLB-SINGLE-TIME:\t") == static_cast<size_t>(ran_here));
+      EXPECT_TRUE(occurrences(text, "All the tasks are finished.  [total tasks = ") ==
+                  static_cast<size_t>(root_threads));
     }
-    if (nprocs > 1 && rank == 0) CHECK(text.find("DLB: All the tasks are finished.\n") != std::string::npos);
-    if (nprocs == 1 && !s.entries.empty()) check_progress_lines(run, text, expected_total);
+    if (nprocs() > 1 && rank() == 0) {
+      EXPECT_TRUE(text.find("DLB: All the tasks are finished.\n") != std::string::npos);
+    }
+    if (nprocs() == 1 && !s.entries.empty()) check_progress_lines(run, text, expected_total);
   }
-  if (failures) fprintf(stderr, "rank %d: failures in space \"%s\"\n", rank, s.name);
 
   MRQ_DLB_delete(d);
   fclose(index_fp);
@@ -444,7 +456,7 @@ bool data_values_intact(const MRQ_DLB_Task *t, DataBuffer *b) {
 
 void *data_slave(MRQ_DLB_Task *t, void *, void *work, int *size) {
   DataBuffer *b = static_cast<DataBuffer *>(work);
-  CHECK(data_values_intact(t, b));
+  EXPECT_TRUE(data_values_intact(t, b));
   b->id = MRQ_DLB_get_task_id(t);
 #pragma omp atomic
   data_runs[b->id]++;
@@ -453,13 +465,13 @@ void *data_slave(MRQ_DLB_Task *t, void *, void *work, int *size) {
 }
 
 int data_reduce(MRQ_DLB_Task *t, void *, void *result, int size) {
-  CHECK(size == sizeof(int));
+  EXPECT_TRUE(size == sizeof(int));
   int id;
   memcpy(&id, result, sizeof id);
-  CHECK(id == MRQ_DLB_get_task_id(t));
+  EXPECT_TRUE(id == MRQ_DLB_get_task_id(t));
   static DataBuffer check;
   check.var.resize(100000 + 16);
-  CHECK(data_values_intact(t, &check));
+  EXPECT_TRUE(data_values_intact(t, &check));
   data_reduced[id]++;
   return 0;
 }
@@ -475,7 +487,7 @@ void test_data_entries() {
     for (size_t k = 0; k < bytes.size(); k++) bytes[k] = var_byte(static_cast<int>(e), k);
     MRQ_VarArray_add(var, bytes.data(), bytes.size());
   }
-  const bool root = rank == 0;
+  const bool root = rank() == 0;
   const int total = 2 * kFixedCount * static_cast<int>(kDataDoubles.size() * kVarSizes.size());
   data_runs.assign(total, 0);
   data_reduced.assign(total, 0);
@@ -491,12 +503,13 @@ void test_data_entries() {
   MRQ_DLB_set_buffer(d, data_factory);
   MRQ_DLB_set_reduce(d, 3, data_reduce);
   MRQ_DLB_exec(d);
-  CHECK(MRQ_DLB_total_task(d) == total);
+  EXPECT_TRUE(MRQ_DLB_total_task(d) == total);
 
   std::vector<int> all_runs(total, 0);
   MPI_Reduce(data_runs.data(), all_runs.data(), total, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD);
-  if (root)
-    for (int id = 0; id < total; id++) CHECK(all_runs[id] == 1 && data_reduced[id] == 1);
+  if (root) {
+    for (int id = 0; id < total; id++) EXPECT_TRUE(all_runs[id] == 1 && data_reduced[id] == 1);
+  }
   MRQ_DLB_delete(d);
   MRQ_DoubleArray_delete(doubles);
   MRQ_VarArray_delete(var);
@@ -511,7 +524,7 @@ std::vector<int> small_runs, small_reduced;
 void *small_slave(MRQ_DLB_Task *t, void *, void *, int *size) {
   thread_local double value;
   MRQ_DLB_get_data(t, 0, sizeof value, &value);
-  CHECK(value == 0.5 * MRQ_DLB_get_index(t, 0));
+  EXPECT_TRUE(value == 0.5 * MRQ_DLB_get_index(t, 0));
 #pragma omp atomic
   small_runs[MRQ_DLB_get_task_id(t)]++;
   *size = sizeof value;
@@ -519,10 +532,10 @@ void *small_slave(MRQ_DLB_Task *t, void *, void *, int *size) {
 }
 
 int small_reduce(MRQ_DLB_Task *t, void *, void *result, int size) {
-  CHECK(size == sizeof(double));
+  EXPECT_TRUE(size == sizeof(double));
   double value;
   memcpy(&value, result, sizeof value);
-  CHECK(value == 0.5 * MRQ_DLB_get_index(t, 0));
+  EXPECT_TRUE(value == 0.5 * MRQ_DLB_get_index(t, 0));
   small_reduced[MRQ_DLB_get_task_id(t)]++;
   return 0;
 }
@@ -536,17 +549,18 @@ void test_small_data_spaces() {
     small_reduced.assign(block.size(), 0);
     MRQ_DLB *d = MRQ_DLB_new();
     MRQ_DLB_set_verbose(d, -1);
-    MRQ_DLB_add_data(d, rank == 0 ? block.data() : nullptr, rank == 0 ? n : 0, sizeof(double));
+    MRQ_DLB_add_data(d, rank() == 0 ? block.data() : nullptr, rank() == 0 ? n : 0, sizeof(double));
     MRQ_DLB_set_slave(d, small_slave);
     MRQ_DLB_set_reduce(d, 0, small_reduce);
     MRQ_DLB_exec(d);
-    CHECK(MRQ_DLB_total_task(d) == n);
+    EXPECT_TRUE(MRQ_DLB_total_task(d) == n);
     MRQ_DLB_delete(d);
     std::vector<int> all_runs(block.size(), 0);
     MPI_Reduce(small_runs.data(), all_runs.data(), static_cast<int>(block.size()), MPI_INT, MPI_SUM, 0,
                MPI_COMM_WORLD);
-    if (rank == 0)
-      for (int id = 0; id < n; id++) CHECK(all_runs[id] == 1 && small_reduced[id] == 1);
+    if (rank() == 0) {
+      for (int id = 0; id < n; id++) EXPECT_TRUE(all_runs[id] == 1 && small_reduced[id] == 1);
+    }
   }
 }
 
@@ -588,7 +602,7 @@ std::vector<double> selected;
 std::vector<int> selections;
 
 int cv_store(MRQ_DLB_Task *t, void *, void *result, int size) {
-  CHECK(size == sizeof(double));
+  EXPECT_TRUE(size == sizeof(double));
   int position;
   MRQ_DLB_get_int_index(t, 0, &position);
   memcpy(&selected[position], result, sizeof(double));
@@ -617,7 +631,7 @@ void *final_slave(MRQ_DLB_Task *t, void *, void *work, int *size) {
   double h;
   int position;
   MRQ_DLB_get_data_index(t, 0, sizeof h, &h, &position);
-  CHECK(h == reference_selection(kTargets[position]));
+  EXPECT_TRUE(h == reference_selection(kTargets[position]));
 #pragma omp atomic
   final_runs[MRQ_DLB_get_task_id(t)]++;
   b->value[0] = position;
@@ -629,11 +643,11 @@ void *final_slave(MRQ_DLB_Task *t, void *, void *work, int *size) {
 std::vector<int> final_reduced;
 
 int final_reduce(MRQ_DLB_Task *t, void *, void *result, int size) {
-  CHECK(size == 2 * sizeof(double));
+  EXPECT_TRUE(size == 2 * sizeof(double));
   double r[2];
   memcpy(r, result, sizeof r);
-  CHECK(r[0] == MRQ_DLB_get_index(t, 0));
-  CHECK(r[1] == selected[MRQ_DLB_get_index(t, 0)]);
+  EXPECT_TRUE(r[0] == MRQ_DLB_get_index(t, 0));
+  EXPECT_TRUE(r[1] == selected[MRQ_DLB_get_index(t, 0)]);
   final_reduced[MRQ_DLB_get_task_id(t)]++;
   return 0;
 }
@@ -659,14 +673,14 @@ void test_cross_validation_then_final_run() {
   MRQ_DLB_exec(cv);
   const std::string text = log.stop();
   MRQ_DLB_delete(cv);
-  if (rank == 0) {
+  if (rank() == 0) {
     for (size_t y = 0; y < kTargets.size(); y++) {
-      CHECK(selections[y] == 1);
-      CHECK(selected[y] == reference_selection(kTargets[y]));
+      EXPECT_TRUE(selections[y] == 1);
+      EXPECT_TRUE(selected[y] == reference_selection(kTargets[y]));
     }
     // The MINPARAM line is printed once per target, whatever the verbose level.
-    CHECK(occurrences(text, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM: min = ") == kTargets.size());
-    CHECK(text.find("WARNING") == std::string::npos);
+    EXPECT_TRUE(occurrences(text, "MRQ_DLB_REDUCE_DOUBLE_MINPARAM: min = ") == kTargets.size());
+    EXPECT_TRUE(text.find("WARNING") == std::string::npos);
   }
 
   // The second run of the pattern: the root's table travels with the tasks.
@@ -675,7 +689,7 @@ void test_cross_validation_then_final_run() {
   final_reduced.assign(total, 0);
   MRQ_DLB *final_run = MRQ_DLB_new();
   MRQ_DLB_set_verbose(final_run, -1);
-  MRQ_DLB_add_data(final_run, rank == 0 ? selected.data() : nullptr, static_cast<int>(kTargets.size()),
+  MRQ_DLB_add_data(final_run, rank() == 0 ? selected.data() : nullptr, static_cast<int>(kTargets.size()),
                    sizeof(double));
   MRQ_DLB_add_param_int_range(final_run, 0, kSamples - 1);
   MRQ_DLB_set_slave(final_run, final_slave);
@@ -685,8 +699,9 @@ void test_cross_validation_then_final_run() {
   MRQ_DLB_delete(final_run);
   std::vector<int> all_runs(total, 0);
   MPI_Reduce(final_runs.data(), all_runs.data(), total, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD);
-  if (rank == 0)
-    for (int id = 0; id < total; id++) CHECK(all_runs[id] == 1 && final_reduced[id] == 1);
+  if (rank() == 0) {
+    for (int id = 0; id < total; id++) EXPECT_TRUE(all_runs[id] == 1 && final_reduced[id] == 1);
+  }
 
   MRQ_IntArray_delete(targets);
   MRQ_DoubleArray_delete(bandwidths);
@@ -721,10 +736,11 @@ void test_open_group_is_reported() {
   log.start();
   MRQ_DLB_exec(d);
   const std::string text = log.stop();
-  if (rank == 0)
-    CHECK(text == "WARNING: DLB: 1 reduction group(s) at level 0 still incomplete when the run ended.\n");
+  if (rank() == 0)
+    EXPECT_TRUE(text ==
+                "WARNING: DLB: 1 reduction group(s) at level 0 still incomplete when the run ended.\n");
   else
-    CHECK(text.empty());
+    EXPECT_TRUE(text.empty());
   MRQ_DLB_delete(d);
 }
 
@@ -738,7 +754,7 @@ void *no_result_slave(MRQ_DLB_Task *, void *, void *, int *size) {
 }
 
 int count_empty_result(MRQ_DLB_Task *t, void *, void *, int size) {
-  CHECK(size == 0);
+  EXPECT_TRUE(size == 0);
   empty_reduced[MRQ_DLB_get_task_id(t)]++;
   return 0;
 }
@@ -757,12 +773,12 @@ void test_empty_results_are_reduced() {
   MRQ_DLB_set_index_fp(d, index_fp);
   MRQ_DLB_exec(d);
   MRQ_DLB_delete(d);
-  if (rank == 0) {
-    for (int id = 0; id < total; id++) CHECK(empty_reduced[id] == 1);
+  if (rank() == 0) {
+    for (int id = 0; id < total; id++) EXPECT_TRUE(empty_reduced[id] == 1);
     rewind(index_fp);
     int lines = 0;
     for (int c = fgetc(index_fp); c != EOF; c = fgetc(index_fp)) lines += c == '\n';
-    CHECK(lines == (nprocs > 1 ? total : 0));
+    EXPECT_TRUE(lines == (nprocs() > 1 ? total : 0));
   }
   fclose(index_fp);
 }
@@ -798,10 +814,10 @@ void test_dry_run() {
   log.start();
   MRQ_DLB_exec(d);
   const std::string text = log.stop();
-  CHECK(text == "DLB: DRY RUN.\n");
-  CHECK(dry_calls == 0);
-  CHECK(MRQ_DLB_total_task(d) == 30);
-  CHECK(d->hash == nullptr);
+  EXPECT_TRUE(text == "DLB: DRY RUN.\n");
+  EXPECT_TRUE(dry_calls == 0);
+  EXPECT_TRUE(MRQ_DLB_total_task(d) == 30);
+  EXPECT_TRUE(d->hash == nullptr);
   MRQ_DLB_delete(d);
   MRQ_IntArray_delete(three);
 }
@@ -828,33 +844,34 @@ void test_job_slice() {
   MRQ_DLB_exec(d);
   const std::string text = log.stop();
   std::sort(slice_ids.begin(), slice_ids.end());
-  CHECK((slice_ids == std::vector<int>{3, 4, 5}));
-  CHECK(text ==
-        "DLB: Start task ID offset specified: 2\nDLB:   Job size = 3\nDLB:   Total jobs = 4\nDLB:   Real "
-        "start ID = "
-        "3\n");
+  EXPECT_TRUE((slice_ids == std::vector<int>{3, 4, 5}));
+  EXPECT_TRUE(
+      text ==
+      "DLB: Start task ID offset specified: 2\nDLB:   Job size = 3\nDLB:   Total jobs = 4\nDLB:   Real "
+      "start ID = "
+      "3\n");
   MRQ_DLB_delete(d);
 }
 
 // Point-to-point buffers between ranks 0 and 1, received by probing with wildcards.
 void test_buffer_transfer() {
-  if (nprocs < 2 || rank > 1) return;
+  if (nprocs() < 2 || rank() > 1) return;
   const std::vector<size_t> sizes = {0, 5, 100000};
   MRQ_Buff *b = MRQ_Buff_new();
   for (size_t n : sizes) {
-    if (rank == 0) {
+    if (rank() == 0) {
       MRQ_Buff_clear(b);
       for (size_t k = 0; k < n; k++) MRQ_Buff_add_uchar(b, static_cast<uint8_t>(k * 3));
       MRQ_Buff_set_pos(b, 1);
       MRQ_Buff_MPI_Send(b, 1, static_cast<int>(n % 7), MPI_COMM_WORLD);
-      CHECK(MRQ_Buff_size(b) == n && MRQ_Buff_get_pos(b) == 1);
+      EXPECT_TRUE(MRQ_Buff_size(b) == n && MRQ_Buff_get_pos(b) == 1);
     } else {
       MRQ_Buff_set_pos(b, 3);
       MRQ_Buff_MPI_Recv(b, MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD);
-      CHECK(MRQ_Buff_size(b) == n && MRQ_Buff_get_pos(b) == 0);
+      EXPECT_TRUE(MRQ_Buff_size(b) == n && MRQ_Buff_get_pos(b) == 0);
       for (size_t k = 0; k < n; k++)
         if (MRQ_Buff_read_uchar(b) != static_cast<uint8_t>(k * 3)) {
-          CHECK(!"received byte differs");
+          EXPECT_TRUE(!"received byte differs");
           break;
         }
     }
@@ -924,7 +941,7 @@ int run_fatal(const std::string &which) {
     // Rank 1 is no worker: after the thread-count broadcast it sends with a tag no
     // worker thread has.
     MRQ_DLB_add_param_int_range(d, 0, 20);
-    if (rank == 1) {
+    if (rank() == 1) {
       int T;
       MPI_Bcast(&T, 1, MPI_INT, 0, MPI_COMM_WORLD);
       MPI_Send(nullptr, 0, MPI_BYTE, 0, T + 5, MPI_COMM_WORLD);
@@ -934,8 +951,8 @@ int run_fatal(const std::string &which) {
   } else if (which == "truncated-task") {
     // Rank 0 is no master: it answers a worker's first request with an id but
     // without the double the task's data entry needs.
-    MRQ_DLB_add_data_DoubleArray(d, rank == 0 ? h : nullptr);
-    if (rank == 0) {
+    MRQ_DLB_add_data_DoubleArray(d, rank() == 0 ? h : nullptr);
+    if (rank() == 0) {
       int T = omp_get_max_threads();
       MPI_Bcast(&T, 1, MPI_INT, 0, MPI_COMM_WORLD);
       MPI_Status status;
@@ -950,7 +967,7 @@ int run_fatal(const std::string &which) {
     return 2;
   }
   MRQ_DLB_exec(d);
-  fprintf(stderr, "rank %d: the fatal case %s went through\n", rank, which.c_str());
+  fprintf(stderr, "rank %d: the fatal case %s went through\n", rank(), which.c_str());
   MRQ_DLB_delete(d);
   MRQ_DoubleArray_delete(h);
   return 3;
@@ -958,32 +975,22 @@ int run_fatal(const std::string &which) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  MRQ_init();
-  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
+TEST(Dlb, BufferTransfer) { test_buffer_transfer(); }
+TEST(Dlb, CountingSpaces) { test_counting_spaces(); }
+TEST(Dlb, DataEntries) { test_data_entries(); }
+TEST(Dlb, SmallDataSpaces) { test_small_data_spaces(); }
+TEST(Dlb, CrossValidationThenFinalRun) { test_cross_validation_then_final_run(); }
+TEST(Dlb, OpenGroupIsReported) { test_open_group_is_reported(); }
+TEST(Dlb, EmptyResultsAreReduced) { test_empty_results_are_reduced(); }
+TEST(Dlb, DryRun) { test_dry_run(); }
+TEST(Dlb, JobSlice) {
+  if (nprocs() != 1) GTEST_SKIP() << "a job slice needs a run of one process";
+  test_job_slice();
+}
 
-  root_threads = omp_get_max_threads();
-  MPI_Bcast(&root_threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
-
-  if (argc == 3 && std::string(argv[1]) == "fatal") {
-    const int status = run_fatal(argv[2]);
-    MPI_Finalize();
-    return status;
-  }
-
-  test_buffer_transfer();
-  test_counting_spaces();
-  test_data_entries();
-  test_small_data_spaces();
-  test_cross_validation_then_final_run();
-  test_open_group_is_reported();
-  test_empty_results_are_reduced();
-  test_dry_run();
-  if (nprocs == 1) test_job_slice();
-
-  int all = 0;
-  MPI_Allreduce(&failures, &all, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) printf("dlb_mpi: %d processes x %d threads: %d failed checks\n", nprocs, root_threads, all);
-  MPI_Finalize();
-  return all == 0 ? 0 : 1;
+// One fatal path, named by the argument after the test flags; run alone by its
+// CTest test, it must end the job with status 1.
+TEST(DlbFatal, DISABLED_Case) {
+  const int status = run_fatal(movra_test::argument(1));
+  if (status != 0) FAIL() << "fatal case " << movra_test::argument(1) << ": status " << status;
 }

@@ -1,7 +1,8 @@
 // The master allocates nothing per message: rank 0 counts the heap allocations of
 // the balancer's code (malloc, calloc and realloc are linked to counting wrappers)
 // over two runs that differ only in their number of tasks. Run under mpirun with
-// two or more processes; exit status 0 when the counts agree.
+// two or more processes.
+#include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <atomic>
@@ -13,8 +14,8 @@
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
-#include "core/mpi_start.h"
 #include "support/allocation_counter.h"
+#include "support/mpi_test.h"
 
 namespace {
 
@@ -50,22 +51,16 @@ long run(int tasks, int rank, FILE *index_fp) {
   return allocations;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  MRQ_init();
-  int rank = 0, size = 1;
-  MRQ_MPI_start(&argc, &argv, &size, &rank);
+TEST(MasterAllocations, DoNotGrowWithTheNumberOfTasks) {
+  const int rank = movra_test::rank();
   FILE *index_fp = rank == 0 ? tmpfile() : nullptr;
   const long few = run(500, rank, index_fp);
   const long many = run(20000, rank, index_fp);
-  int status = 0;
   if (rank == 0) {
-    printf("master allocations: %ld for 1,000 tasks, %ld for 40,000 tasks\n", few, many);
-    status = few == many && result_value == 0.25 ? 0 : 1;
+    EXPECT_EQ(few, many) << "master allocations for 1,000 and for 40,000 tasks";
+    EXPECT_EQ(result_value, 0.25);
     fclose(index_fp);
   }
-  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  MPI_Finalize();
-  return status;
 }
+
+}  // namespace

@@ -2,8 +2,9 @@
 // MPI_Bcast is intercepted (through the profiling interface) to record the
 // wire sequence of each transfer: datatype and count of every broadcast.
 //
-//   array_transfer_mpi            every check; exit status 0 when all pass
-//   array_transfer_mpi oversize   a count above INT_MAX, which must be refused
+// The fatal case (a count above INT_MAX, which must be refused) is a disabled test
+// that its own CTest test runs alone.
+#include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "core/array_transfer.h"
 #include "core/log.h"
+#include "support/mpi_test.h"
 
 namespace {
 
@@ -25,15 +27,8 @@ struct WireCall {
 };
 std::vector<WireCall> wire;
 
-int rank = 0, nprocs = 1, failures = 0;
-
-#define CHECK(cond)                                                                           \
-  do {                                                                                        \
-    if (!(cond)) {                                                                            \
-      fprintf(stderr, "rank %d: %s:%d: check failed: %s\n", rank, __FILE__, __LINE__, #cond); \
-      ++failures;                                                                             \
-    }                                                                                         \
-  } while (0)
+using movra_test::nprocs;
+using movra_test::rank;
 
 MRQ_IntArray *int_array(std::vector<int> v) {
   MRQ_IntArray *a = MRQ_IntArray_new();
@@ -62,36 +57,38 @@ const WireCall kCount{MPI_UNSIGNED_LONG, 1};
 
 void int_bcast_from_every_root() {
   const std::vector<int> values = {7, -3, 0, 2147483647, -2147483647 - 1};
-  for (int root = 0; root < nprocs; ++root) {
-    MRQ_IntArray *a = rank == root ? int_array(values) : nullptr;  // other ranks hold no array yet
+  for (int root = 0; root < nprocs(); ++root) {
+    MRQ_IntArray *a = rank() == root ? int_array(values) : nullptr;  // other ranks hold no array yet
     MRQ_IntArray *before = a;
     wire.clear();
     MRQ_IntArray_MPI_Bcast(&a, root, MPI_COMM_WORLD);
-    CHECK(a != nullptr && holds(a, values));
-    CHECK(rank != root || a == before);
-    CHECK((wire == std::vector<WireCall>{kCount, {MPI_INT, 5}}));
+    EXPECT_TRUE(a != nullptr && holds(a, values));
+    EXPECT_TRUE(rank() != root || a == before);
+    EXPECT_TRUE((wire == std::vector<WireCall>{kCount, {MPI_INT, 5}}));
     MRQ_IntArray_delete(a);
   }
 }
 
 void int_bcast_of_empty_array() {
-  MRQ_IntArray *a = rank == 0 ? MRQ_IntArray_new() : nullptr;
+  MRQ_IntArray *a = rank() == 0 ? MRQ_IntArray_new() : nullptr;
   wire.clear();
   MRQ_IntArray_MPI_Bcast(&a, 0, MPI_COMM_WORLD);
-  CHECK(a->size == 0);
-  CHECK(rank == 0 || (a->data == nullptr && a->capacity == 0));
-  CHECK((wire == std::vector<WireCall>{kCount, {MPI_INT, 0}}));
+  EXPECT_TRUE(a->size == 0);
+  EXPECT_TRUE(rank() == 0 || (a->data == nullptr && a->capacity == 0));
+  EXPECT_TRUE((wire == std::vector<WireCall>{kCount, {MPI_INT, 0}}));
   MRQ_IntArray_delete(a);
 }
 
 void int_bcast_copy_keeps_each_ranks_array() {
   // Rank 0 sends 3 ints; odd ranks hold a larger array, even ranks a smaller one.
-  MRQ_IntArray *a = rank == 0 ? int_array({4, 5, 6}) : MRQ_IntArray_news(rank % 2 ? 64 : 1);
-  if (rank != 0) MRQ_IntArray_add(a, 99);
+  MRQ_IntArray *a = rank() == 0 ? int_array({4, 5, 6}) : MRQ_IntArray_news(rank() % 2 ? 64 : 1);
+  if (rank() != 0) MRQ_IntArray_add(a, 99);
   MRQ_IntArray *before = a;
   MRQ_IntArray_MPI_Bcast_copy(a, 0, MPI_COMM_WORLD);
-  CHECK(a == before && holds(a, {4, 5, 6}));
-  if (rank != 0) CHECK(a->capacity == (rank % 2 ? 64u : 3u));
+  EXPECT_TRUE(a == before && holds(a, {4, 5, 6}));
+  if (rank() != 0) {
+    EXPECT_TRUE(a->capacity == (rank() % 2 ? 64u : 3u));
+  }
   MRQ_IntArray_delete(a);
 }
 
@@ -99,7 +96,7 @@ void int_block_bcast() {
   const std::vector<std::vector<int>> records = {{1, 2}, {}, {3, 4, 5, 6, 7}};
   MRQ_IntArray *block = nullptr;
   size_t n = 0;
-  if (rank == 0) {
+  if (rank() == 0) {
     n = records.size();
     block = MRQ_IntArray_new_ar(n, 1);
     for (size_t i = 0; i < n; ++i)
@@ -107,17 +104,17 @@ void int_block_bcast() {
   }
   wire.clear();
   MRQ_IntArray_MPI_Bcast_ar(&block, &n, 0, MPI_COMM_WORLD);
-  CHECK(n == 3);
-  for (size_t i = 0; i < n; ++i) CHECK(holds(block + i, records[i]));
-  CHECK((wire ==
-         std::vector<WireCall>{kCount, kCount, {MPI_INT, 2}, kCount, {MPI_INT, 0}, kCount, {MPI_INT, 5}}));
+  EXPECT_TRUE(n == 3);
+  for (size_t i = 0; i < n; ++i) EXPECT_TRUE(holds(block + i, records[i]));
+  EXPECT_TRUE((wire == std::vector<WireCall>{
+                           kCount, kCount, {MPI_INT, 2}, kCount, {MPI_INT, 0}, kCount, {MPI_INT, 5}}));
   MRQ_IntArray_delete_ar(block, n);
 }
 
 void int_send_and_receive() {
-  if (nprocs < 2) return;
-  if (rank == 0) {
-    for (int dest = 1; dest < nprocs; ++dest) {
+  if (nprocs() < 2) return;
+  if (rank() == 0) {
+    for (int dest = 1; dest < nprocs(); ++dest) {
       MRQ_IntArray *a = int_array({dest, dest * 10, dest * 100});
       MRQ_IntArray_MPI_Send(a, dest, MPI_COMM_WORLD);  // for Recv
       MRQ_IntArray_MPI_Send(a, dest, MPI_COMM_WORLD);  // for Recv_add
@@ -125,35 +122,35 @@ void int_send_and_receive() {
     }
     return;
   }
-  const std::vector<int> sent = {rank, rank * 10, rank * 100};
+  const std::vector<int> sent = {rank(), rank() * 10, rank() * 100};
   MRQ_IntArray *a = int_array({9, 9, 9, 9, 9, 9});
   MRQ_IntArray_MPI_Recv(a, 0, MPI_COMM_WORLD);
-  CHECK(holds(a, sent));
+  EXPECT_TRUE(holds(a, sent));
   MRQ_IntArray_delete(a);
 
   MRQ_IntArray *b = MRQ_IntArray_news(4);
   MRQ_IntArray_add(b, -1);
   MRQ_IntArray_add(b, -2);
   MRQ_IntArray_MPI_Recv_add(b, 0, MPI_COMM_WORLD);
-  CHECK(b->capacity == 7);
-  CHECK(holds(b, {-1, -2, rank, rank * 10, rank * 100}));
+  EXPECT_TRUE(b->capacity == 7);
+  EXPECT_TRUE(holds(b, {-1, -2, rank(), rank() * 10, rank() * 100}));
   MRQ_IntArray_delete(b);
 }
 
 void str_bcast_keeps_empty_strings() {
   const std::vector<std::string> values = {"alpha", "", "gene_42", "", "z"};
-  const int root = nprocs - 1;
-  MRQ_StrArray *a = rank == root ? str_array(values) : nullptr;
+  const int root = nprocs() - 1;
+  MRQ_StrArray *a = rank() == root ? str_array(values) : nullptr;
   wire.clear();
   MRQ_StrArray_MPI_Bcast(&a, root, MPI_COMM_WORLD);
-  CHECK(a != nullptr && holds(a, values));
+  EXPECT_TRUE(a != nullptr && holds(a, values));
   // 6 + 1 + 8 + 1 + 2 bytes with the NULs
-  CHECK((wire == std::vector<WireCall>{kCount, kCount, {MPI_CHAR, 18}}));
+  EXPECT_TRUE((wire == std::vector<WireCall>{kCount, kCount, {MPI_CHAR, 18}}));
   MRQ_StrArray_delete_all(a);
 
-  MRQ_StrArray *empty = rank == 0 ? MRQ_StrArray_new() : nullptr;
+  MRQ_StrArray *empty = rank() == 0 ? MRQ_StrArray_new() : nullptr;
   MRQ_StrArray_MPI_Bcast(&empty, 0, MPI_COMM_WORLD);
-  CHECK(empty != nullptr && empty->size == 0);
+  EXPECT_TRUE(empty != nullptr && empty->size == 0);
   MRQ_StrArray_delete_all(empty);
 }
 
@@ -161,7 +158,7 @@ void str_block_bcast() {
   const std::vector<std::vector<std::string>> records = {{"a", "bc"}, {}, {"", "d", "ef", "ghi", ""}};
   MRQ_StrArray *block = nullptr;
   size_t n = 0;
-  if (rank == 0) {
+  if (rank() == 0) {
     n = records.size();
     block = MRQ_StrArray_new_ar(n);
     for (size_t i = 0; i < n; ++i)
@@ -169,43 +166,43 @@ void str_block_bcast() {
   }
   wire.clear();
   MRQ_StrArray_ar_MPI_Bcast(&block, &n, 0, MPI_COMM_WORLD);
-  CHECK(n == 3);
-  for (size_t i = 0; i < n; ++i) CHECK(holds(block + i, records[i]));
+  EXPECT_TRUE(n == 3);
+  for (size_t i = 0; i < n; ++i) EXPECT_TRUE(holds(block + i, records[i]));
   const std::vector<WireCall> expect = {kCount, kCount,        kCount, {MPI_CHAR, 5}, kCount,
                                         kCount, {MPI_CHAR, 0}, kCount, kCount,        {MPI_CHAR, 11}};
-  CHECK(wire == expect);
+  EXPECT_TRUE(wire == expect);
   MRQ_StrArray_delete_ar_all(block, n);
 }
 
 // The size field claims more than one message can carry; every rank must stop
 // before any element moves.
 void chunked_bcast_splits_into_pieces() {
-  for (int root = 0; root < nprocs; ++root) {
+  for (int root = 0; root < nprocs(); ++root) {
     std::vector<double> v(10, -1.0);
-    if (rank == root)
+    if (rank() == root)
       for (int i = 0; i < 10; ++i) v[i] = 0.5 * i + root;
     wire.clear();
     MRQ_MPI_Bcast_chunked(v.data(), v.size(), MPI_DOUBLE, root, MPI_COMM_WORLD, 3);
-    for (int i = 0; i < 10; ++i) CHECK(v[i] == 0.5 * i + root);
-    CHECK(
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(v[i] == 0.5 * i + root);
+    EXPECT_TRUE(
         (wire == std::vector<WireCall>{{MPI_DOUBLE, 3}, {MPI_DOUBLE, 3}, {MPI_DOUBLE, 3}, {MPI_DOUBLE, 1}}));
   }
   // No elements: one empty message; the default piece is one message.
   wire.clear();
   MRQ_MPI_Bcast_chunked(nullptr, 0, MPI_INT, 0, MPI_COMM_WORLD);
-  CHECK((wire == std::vector<WireCall>{{MPI_INT, 0}}));
+  EXPECT_TRUE((wire == std::vector<WireCall>{{MPI_INT, 0}}));
   int x[4] = {1, 2, 3, 4};
-  if (rank != 0) std::fill(x, x + 4, 0);
+  if (rank() != 0) std::fill(x, x + 4, 0);
   wire.clear();
   MRQ_MPI_Bcast_chunked(x, 4, MPI_INT, 0, MPI_COMM_WORLD);
-  CHECK((wire == std::vector<WireCall>{{MPI_INT, 4}}) && x[3] == 4);
+  EXPECT_TRUE((wire == std::vector<WireCall>{{MPI_INT, 4}}) && x[3] == 4);
 }
 
 void oversize_is_refused() {
   MRQ_IntArray *a = MRQ_IntArray_new();
-  if (rank == 0) a->size = static_cast<size_t>(INT_MAX) + 1;
+  if (rank() == 0) a->size = static_cast<size_t>(INT_MAX) + 1;
   MRQ_IntArray_MPI_Bcast(&a, 0, MPI_COMM_WORLD);
-  fprintf(stderr, "rank %d: an oversized broadcast went through\n", rank);
+  fprintf(stderr, "rank %d: an oversized broadcast went through\n", rank());
 }
 
 }  // namespace
@@ -215,27 +212,14 @@ extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, M
   return PMPI_Bcast(buffer, count, type, root, comm);
 }
 
-int main(int argc, char **argv) {
-  MRQ_init();
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
-  if (argc > 1 && strcmp(argv[1], "oversize") == 0) {
-    oversize_is_refused();
-    MPI_Finalize();
-    return 0;
-  }
-  int_bcast_from_every_root();
-  int_bcast_of_empty_array();
-  int_bcast_copy_keeps_each_ranks_array();
-  int_block_bcast();
-  int_send_and_receive();
-  str_bcast_keeps_empty_strings();
-  str_block_bcast();
-  chunked_bcast_splits_into_pieces();
-  int total = 0;
-  PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
-}
+TEST(ArrayTransfer, IntBcastFromEveryRoot) { int_bcast_from_every_root(); }
+TEST(ArrayTransfer, IntBcastOfEmptyArray) { int_bcast_of_empty_array(); }
+TEST(ArrayTransfer, IntBcastCopyKeepsEachRanksArray) { int_bcast_copy_keeps_each_ranks_array(); }
+TEST(ArrayTransfer, IntBlockBcast) { int_block_bcast(); }
+TEST(ArrayTransfer, IntSendAndReceive) { int_send_and_receive(); }
+TEST(ArrayTransfer, StrBcastKeepsEmptyStrings) { str_bcast_keeps_empty_strings(); }
+TEST(ArrayTransfer, StrBlockBcast) { str_block_bcast(); }
+TEST(ArrayTransfer, ChunkedBcastSplitsIntoPieces) { chunked_bcast_splits_into_pieces(); }
+
+// Run alone by its CTest test: a count above INT_MAX must end the job.
+TEST(ArrayTransferFatal, DISABLED_OversizeIsRefused) { oversize_is_refused(); }

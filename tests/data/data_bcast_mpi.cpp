@@ -1,7 +1,8 @@
 // MRQ_Data_MPI_Bcast under mpirun: from every root, every other rank ends with
 // the root's n, p, categorical flag, X, Y (its own X or a different array, as
 // the root's), names, aliases, category labels and key lists, through the
-// message sequence of the wire format. Exit status 0 when every rank agrees.
+// message sequence of the wire format.
+#include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "core/log.h"
 #include "data/data_bcast.h"
+#include "support/mpi_test.h"
 
 namespace {
 
@@ -21,13 +23,8 @@ struct WireCall {
 };
 std::vector<WireCall> wire;
 
-int rank = 0, nprocs = 1, failures = 0;
-
-void check(bool ok, const std::string &what) {
-  if (ok) return;
-  failures++;
-  fprintf(stderr, "rank %d: %s\n", rank, what.c_str());
-}
+using movra_test::nprocs;
+using movra_test::rank;
 
 MRQ_IntArray *ints(const std::vector<int> &v) {
   MRQ_IntArray *a = MRQ_IntArray_new();
@@ -96,18 +93,22 @@ bool same_ints(const MRQ_IntArray *a, const MRQ_IntArray *b) {
 
 void expect_equal(const MRQ_Data *got, const MRQ_Data *want, const std::string &what) {
   const size_t count = static_cast<size_t>(want->n) * want->p;
-  check(got->n == want->n && got->p == want->p && got->categorical == want->categorical, what + ": sizes");
-  check(memcmp(got->X, want->X, count * sizeof(double)) == 0, what + ": X");
-  check((got->Y == got->X) == (want->Y == want->X), what + ": Y is X");
-  check(memcmp(got->Y, want->Y, count * sizeof(double)) == 0, what + ": Y");
-  check(same_strings(got->names, want->names), what + ": names");
-  check(same_strings(got->aliases, want->aliases), what + ": aliases");
-  check((got->cat_labels == nullptr) == (want->cat_labels == nullptr), what + ": category labels present");
-  if (got->cat_labels && want->cat_labels)
+  EXPECT_TRUE(got->n == want->n && got->p == want->p && got->categorical == want->categorical)
+      << what + ": sizes";
+  EXPECT_TRUE(memcmp(got->X, want->X, count * sizeof(double)) == 0) << what + ": X";
+  EXPECT_TRUE((got->Y == got->X) == (want->Y == want->X)) << what + ": Y is X";
+  EXPECT_TRUE(memcmp(got->Y, want->Y, count * sizeof(double)) == 0) << what + ": Y";
+  EXPECT_TRUE(same_strings(got->names, want->names)) << what + ": names";
+  EXPECT_TRUE(same_strings(got->aliases, want->aliases)) << what + ": aliases";
+  EXPECT_TRUE((got->cat_labels == nullptr) == (want->cat_labels == nullptr))
+      << what + ": category labels present";
+  if (got->cat_labels && want->cat_labels) {
     for (int i = 0; i < want->p; i++)
-      check(same_strings(&got->cat_labels[i], &want->cat_labels[i]), what + numbered(": labels of node ", i));
-  check(same_ints(got->primary, want->primary), what + ": primary");
-  check(same_ints(got->secondary, want->secondary), what + ": secondary");
+      EXPECT_TRUE(same_strings(&got->cat_labels[i], &want->cat_labels[i]))
+          << what + numbered(": labels of node ", i);
+  }
+  EXPECT_TRUE(same_ints(got->primary, want->primary)) << what + ": primary";
+  EXPECT_TRUE(same_ints(got->secondary, want->secondary)) << what + ": secondary";
 }
 
 // The messages of the first shape: sizes, X, the Y flag and Y, names and
@@ -146,19 +147,19 @@ std::vector<WireCall> expected_wire(const MRQ_Data *d) {
 }
 
 void bcast_from_every_root(const Shape &shape, const std::string &what) {
-  for (int root = 0; root < nprocs; root++) {
+  for (int root = 0; root < nprocs(); root++) {
     MRQ_Data *want = sample_data(shape);
-    MRQ_Data *d = rank == root ? sample_data(shape) : nullptr;
+    MRQ_Data *d = rank() == root ? sample_data(shape) : nullptr;
     MRQ_Data *before = d;
     wire.clear();
     MRQ_Data_MPI_Bcast(&d, root, MPI_COMM_WORLD);
     const std::string at = what + numbered(" from root ", root);
-    check(d != nullptr, at + ": no data set");
+    EXPECT_TRUE(d != nullptr) << at + ": no data set";
     if (d == nullptr) continue;
-    check(rank != root || d == before, at + ": the root's record replaced");
+    EXPECT_TRUE(rank() != root || d == before) << at + ": the root's record replaced";
     expect_equal(d, want, at);
-    check(wire == expected_wire(want), at + ": wire sequence");
-    check(rank == root || d->sample_labels == nullptr, at + ": sample labels sent");
+    EXPECT_TRUE(wire == expected_wire(want)) << at + ": wire sequence";
+    EXPECT_TRUE(rank() == root || d->sample_labels == nullptr) << at + ": sample labels sent";
     MRQ_Data_delete(d);
     MRQ_Data_delete(want);
   }
@@ -171,18 +172,9 @@ extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, M
   return PMPI_Bcast(buffer, count, type, root, comm);
 }
 
-int main(int argc, char **argv) {
-  MRQ_init();
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+TEST(DataBcast, EveryRankEndsWithTheRootsDataSet) {
   bcast_from_every_root({5, 4, true, true, true, true}, "Y distinct, categorical, both key lists");
   bcast_from_every_root({3, 2, false, false, false, false}, "Y is X, no annotations");
   bcast_from_every_root({6, 3, false, true, false, true}, "secondary key list only");
   bcast_from_every_root({0, 0, false, false, true, false}, "empty data set");
-  int total = 0;
-  PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
 }

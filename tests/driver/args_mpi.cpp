@@ -1,6 +1,8 @@
 // Under mpirun: every rank parses its own command line and opens the log
 // destination of its log mode; rank 0 then checks what each rank wrote where.
-// With "-h" the help must end every rank with status 0 after finalising MPI.
+// With "-h" the help must end every rank with status 0 after finalising MPI,
+// before the test ends.
+#include <gtest/gtest.h>
 #include <mpi.h>
 #include <sys/stat.h>
 
@@ -8,10 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
-#include "core/mpi_start.h"
 #include "driver/args.h"
+#include "support/mpi_test.h"
 
 namespace {
 
@@ -40,12 +43,19 @@ bool logs_to_null(int mode, int rank) {
   return mode != 1 && mode != 3;
 }
 
-}  // namespace
+// The command line after the test flags, as the program would receive it.
+std::vector<char *> command_line() {
+  std::vector<char *> argv;
+  for (int i = 0; i < movra_test::argument_count(); i++)
+    argv.push_back(const_cast<char *>(movra_test::argument(i)));
+  argv.push_back(nullptr);
+  return argv;
+}
 
-int main(int argc, char **argv) {
-  MRQ_init();
-  int rank = 0, size = 1;
-  MRQ_MPI_start(&argc, &argv, &size, &rank);
+TEST(LogSetup, EveryRankLogsWhereItsModeSays) {
+  const int rank = movra_test::rank(), size = movra_test::nprocs();
+  std::vector<char *> argv = command_line();
+  const int argc = static_cast<int>(argv.size()) - 1;
   // The folder of the log files, given as the last argument's folder part.
   if (rank == 0) {
     const std::string prefix = argv[argc - 1];
@@ -54,27 +64,18 @@ int main(int argc, char **argv) {
   }
   MPI_Barrier(MPI_COMM_WORLD);
 
-  Args *a = Args_parse(argc, argv);
-  fprintf(MOVRA_ERR, "%s", line_of(rank, size).c_str());
-  fflush(MOVRA_ERR);
-  int failures = 0;
-  if ((a->verbose == -1) != logs_to_null(a->log_mode, rank)) {
-    fprintf(stderr, "FAILED: rank %d has verbose %d in log mode %d\n", rank, a->verbose, a->log_mode);
-    failures++;
-  }
+  Args *a = Args_parse(argc, argv.data());
+  movra::log_line("%s", line_of(rank, size).c_str());
+  EXPECT_EQ(a->verbose == -1, logs_to_null(a->log_mode, rank))
+      << "verbose " << a->verbose << " in log mode " << a->log_mode;
   MPI_Barrier(MPI_COMM_WORLD);
   if (rank == 0) {
     for (int r = 0; r < size; r++) {
       const std::string file = log_file_of(a, r, size);
       if (file.empty()) continue;
-      if (contents(file) != line_of(r, size)) {
-        fprintf(stderr, "FAILED: %s holds \"%s\"\n", file.c_str(), contents(file).c_str());
-        failures++;
-      }
+      EXPECT_EQ(contents(file), line_of(r, size)) << file;
     }
   }
-  MPI_Allreduce(MPI_IN_PLACE, &failures, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0 && failures == 0) fprintf(stderr, "log set-up checked\n");
-  MPI_Finalize();
-  return failures == 0 ? 0 : 1;
 }
+
+}  // namespace

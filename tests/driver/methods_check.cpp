@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/mpi_start.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
 #include "data/edf.h"
@@ -39,14 +38,33 @@
 #include "regression/lasso.h"
 #include "regression/normalize.h"
 #include "regression/prepare.h"
+#include "support/mpi_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int rank = 0;
-int nprocs = 1;
+using movra_test::nprocs;
+using movra_test::rank;
+
+// The run folder, named by rank 0, shared by every rank; removed when every test
+// passed on every rank, kept for a look otherwise.
 fs::path out_root;
+
+class RunFolder : public testing::Environment {
+  void SetUp() override {
+    char dir[256] = {0};
+    if (rank() == 0) snprintf(dir, sizeof dir, "methods_check_out.%d", static_cast<int>(getpid()));
+    MPI_Bcast(dir, sizeof dir, MPI_CHAR, 0, MPI_COMM_WORLD);
+    out_root = fs::absolute(dir);
+  }
+  void TearDown() override {
+    int failed = testing::UnitTest::GetInstance()->Passed() ? 0 : 1;
+    MPI_Allreduce(MPI_IN_PLACE, &failed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (rank() == 0 && failed == 0) fs::remove_all(out_root);
+  }
+};
+testing::Environment *const kRunFolder = testing::AddGlobalTestEnvironment(new RunFolder);
 
 constexpr int kSamples = 24;
 constexpr int kGenes = 8;
@@ -140,7 +158,7 @@ Args *make_args(const RunSettings &s, const Expression &e = synthetic_expression
   fs::path dir = out_root / s.name;
   a->list_prefix = strdup((dir / "list").c_str());
   if (s.with_B) a->B_prefix = strdup((dir / "coef").c_str());
-  if (rank == 0) {
+  if (rank() == 0) {
     fs::create_directories(dir);
     size_t row = static_cast<size_t>(e.n) * a->x_list->size;
     a->B = new double *[a->y_list->size];
@@ -177,9 +195,9 @@ bool kept(double v) { return std::fabs(v) > 1e-05; }
 // index lines when several processes ran, which are checked and set apart.
 std::vector<fs::path> record_files(const Args *a, size_t index_lines) {
   std::vector<fs::path> files;
-  for (int r = 0; r < nprocs; ++r) {
+  for (int r = 0; r < nprocs(); ++r) {
     fs::path p = movral1_list_file_name(a, r);
-    if (nprocs > 1 && r == 0) {
+    if (nprocs() > 1 && r == 0) {
       std::vector<std::string> idx = lines_of(p);
       EXPECT_EQ(idx.size(), index_lines) << "task index lines of " << p;
       for (const auto &l : idx) {
@@ -205,7 +223,7 @@ class Methods : public ::testing::Test {
   // Each rank logs into the run folder, where a failed run leaves its lines.
   void SetUp() override {
     fs::create_directories(out_root);
-    MOVRA_ERR = fopen((out_root / format("log.%d", rank)).c_str(), "a");
+    MOVRA_ERR = fopen((out_root / format("log.%d", rank())).c_str(), "a");
   }
   void TearDown() override {
     fclose(MOVRA_ERR);
@@ -274,7 +292,7 @@ int parent_position(const Args *a, int g) {
 // Checks a semlasso run with the coefficient store against the reference.
 void check_sem_run(Args *a) {
   EXPECT_EQ(a->total_tasks, static_cast<int>(a->y_list->size));
-  if (rank != 0) return;
+  if (rank() != 0) return;
 
   a->verbose = -1;
   Buffer *b = Buffer_new(0, a);
@@ -310,7 +328,7 @@ void check_sem_run(Args *a) {
 void run_sem(const RunSettings &s, const Expression &e) {
   Args *a = make_args(s, e);
   movral1_sem_lasso(a);
-  movral1_finish_out_list(a, rank, true);
+  movral1_finish_out_list(a, rank(), true);
   MPI_Barrier(MPI_COMM_WORLD);
   check_sem_run(a);
 }
@@ -430,7 +448,7 @@ void check_vkp_run(Args *a, const RunSettings &s) {
   int cv_tasks = py * pz * static_cast<int>(a->H->size) * (s.fix_cv_mui ? 1 : a->n);
   int final_tasks = s.fix_final_z ? py : py * pz * (s.fix_final_mui ? 1 : a->n);
   EXPECT_EQ(a->total_tasks, cv_tasks + final_tasks);
-  if (rank != 0) return;
+  if (rank() != 0) return;
 
   a->verbose = -1;
   Buffer *b = Buffer_new(0, a);
@@ -547,22 +565,3 @@ TEST_F(Methods, VkpLassoOneTaskPerTargetWithBlocks) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-  MRQ_init();
-  MRQ_MPI_start(&argc, &argv, &nprocs, &rank);
-  ::testing::InitGoogleTest(&argc, argv);
-  if (rank != 0) {
-    auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
-    delete listeners.Release(listeners.default_result_printer());
-  }
-  char dir[256] = {0};
-  if (rank == 0) snprintf(dir, sizeof dir, "methods_check_out.%d", static_cast<int>(getpid()));
-  MPI_Bcast(dir, sizeof dir, MPI_CHAR, 0, MPI_COMM_WORLD);
-  out_root = fs::absolute(dir);
-  int failed = RUN_ALL_TESTS();
-  MPI_Allreduce(MPI_IN_PLACE, &failed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-  if (rank == 0 && failed == 0) fs::remove_all(out_root);
-  MPI_Finalize();
-  return failed;
-}

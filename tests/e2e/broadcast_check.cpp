@@ -3,7 +3,8 @@
 // rank 0 holds: the counts, q, every index and sample list and both value
 // arrays (compared by checksums gathered on rank 0). Rank 0 also checks that
 // its value arrays are the data sets' own and that only it holds data sets and
-// the result store. Exit status 0 when every check passes on every rank.
+// the result store. The lists of samples are printed for the test to read.
+#include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <cstdint>
@@ -12,12 +13,12 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/mpi_start.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
 #include "driver/args.h"
 #include "driver/driver.h"
 #include "driver/memory_plan.h"
+#include "support/mpi_test.h"
 
 namespace {
 
@@ -43,13 +44,19 @@ void print_list(const char *name, const MRQ_IntArray *list) {
   fprintf(stdout, "}\n");
 }
 
-}  // namespace
+// The command line after the test flags, as the program would receive it.
+std::vector<char *> command_line() {
+  std::vector<char *> argv;
+  for (int i = 0; i < movra_test::argument_count(); i++)
+    argv.push_back(const_cast<char *>(movra_test::argument(i)));
+  argv.push_back(nullptr);
+  return argv;
+}
 
-int main(int argc, char **argv) {
-  MRQ_init();
-  int size = 1, rank = 0;
-  MRQ_MPI_start(&argc, &argv, &size, &rank);
-  Args *a = Args_parse(argc, argv);
+TEST(InputBroadcast, EveryRankHoldsRankZerosInput) {
+  const int rank = movra_test::rank(), size = movra_test::nprocs();
+  std::vector<char *> argv = command_line();
+  Args *a = Args_parse(static_cast<int>(argv.size()) - 1, argv.data());
   check_args(a);
   if (rank == 0) {
     read_input_files(a, &a->D, &a->Z, &a->x_list, &a->y_list, &a->z_list);
@@ -64,29 +71,24 @@ int main(int argc, char **argv) {
   sum.add(a->Dx, sizeof(double) * a->n * a->pD);
   sum.add(a->Zx, sizeof(double) * a->n * a->pZ);
 
-  int failures = 0;
   if (rank == 0) {
+    EXPECT_EQ(a->Dx, a->D->X);
+    EXPECT_EQ(a->Zx, a->Z->X);
     // The B store exists only when a result file of the run reads it.
-    failures += a->Dx != a->D->X || a->Zx != a->Z->X ||
-                (a->B != nullptr) != (movral1_B_row_doubles(a, movral1_method_kind(a)) > 0);
+    EXPECT_EQ(a->B != nullptr, movral1_B_row_doubles(a, movral1_method_kind(a)) > 0);
   } else {
-    failures += a->D != nullptr || a->Z != nullptr || a->B != nullptr;
+    EXPECT_EQ(a->D, nullptr);
+    EXPECT_EQ(a->Z, nullptr);
+    EXPECT_EQ(a->B, nullptr);
   }
   std::vector<uint64_t> sums(size);
   MPI_Gather(&sum.h, 1, MPI_UINT64_T, sums.data(), 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
-  int total = 0;
-  MPI_Reduce(&failures, &total, 1, MPI_INT, MPI_SUM, 0, MPI_COMM_WORLD);
   if (rank == 0) {
     for (int r = 1; r < size; ++r)
-      if (sums[r] != sums[0]) {
-        fprintf(stdout, "rank %d holds other data than rank 0\n", r);
-        ++total;
-      }
+      EXPECT_EQ(sums[r], sums[0]) << "rank " << r << " holds other data than rank 0";
     print_list("cv_samples", a->cv_samples);
     print_list("final_samples", a->final_samples);
-    fprintf(stdout, "%s: %d rank(s), %d failure(s)\n", total ? "FAILED" : "PASSED", size, total);
   }
-  MPI_Bcast(&total, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
 }
+
+}  // namespace
