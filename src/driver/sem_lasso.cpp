@@ -24,18 +24,24 @@ bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_fil
 // The result block: pos_y and one coefficient per parent at most.
 int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_t>(a->x_list->size) + 1); }
 
-// Targets whose coefficients reached the B store in this run (root only; the
-// reduce runs one result at a time).
-long rows_reduced = 0;
-
-// The parent genes' Gram matrix this process reads (its own or its node's), when it
-// computes regressions, the matrix pays and the memory plan has room for it.
-SemGram *shared_gram = nullptr;
+// What one run of the method shares between the balancer's callbacks, handed to
+// them as the balancer's data.
+struct SemRun {
+  Args *a;
+  // The parent genes' Gram matrix this process reads (its own or its node's), when
+  // it computes regressions, the matrix pays and the memory plan has room for it.
+  SemGram *gram;
+  // Targets whose coefficients reached the B store in this run (root only; the
+  // reduce runs one result at a time).
+  long rows_reduced;
+};
 
 }  // namespace
 
 void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
-  Args *a = static_cast<Args *>(data);
+  const SemRun *run = static_cast<const SemRun *>(data);
+  Args *a = run->a;
+  SemGram *shared_gram = run->gram;
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
   double *r = b->result;
@@ -64,14 +70,15 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
 }
 
 int movral1_sem_lasso_reduce(MRQ_DLB_Task *t, void *data, void *result, int size) {
-  Args *a = static_cast<Args *>(data);
+  SemRun *run = static_cast<SemRun *>(data);
+  Args *a = run->a;
   const double *r = static_cast<const double *>(result);
   if (size != result_bytes(a))
     MRQ_fatal("FATAL ERROR: semlasso result of %d bytes; %d expected.\n", size, result_bytes(a));
   int yi = MRQ_DLB_get_index(t, 0);
   int pos_y = static_cast<int>(r[0]);
   movral1_expand_columns(static_cast<int>(a->x_list->size), pos_y, -1, r + 1, a->B[yi], 1);
-  ++rows_reduced;
+  ++run->rows_reduced;
   return 0;
 }
 
@@ -86,25 +93,24 @@ void movral1_sem_lasso(Args *a) {
   MRQ_DLB_set_dryrun(d, a->dryrun);
   MRQ_DLB_add_param_IntArray(d, a->y_list);
   MRQ_DLB_set_slave(d, movral1_sem_lasso_slave);
-  MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
+  MRQ_DLB_set_buffer(
+      d, [](int thread, void *data) -> void * { return Buffer_new(thread, static_cast<SemRun *>(data)->a); });
   MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
   if (fills_B_store(a)) MRQ_DLB_set_reduce(d, 0, movral1_sem_lasso_reduce);
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
-  rows_reduced = 0;
   const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain);
   NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0);
-  shared_gram = node_gram.gram;
+  SemRun run{a, node_gram.gram, 0};
+  MRQ_DLB_set_data(d, &run);
   MRQ_DLB_exec(d);
-  shared_gram = nullptr;
   movral1_node_gram_delete(&node_gram);
   a->total_tasks += MRQ_DLB_total_task(d);
   movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), false);
 
   if (MRQ_DLB_is_root(d)) {
-    if (fills_B_store(a) && !a->dryrun && rows_reduced != static_cast<long>(a->y_list->size)) {
-      movra::log_line("WARNING: Coefficients of %ld of %zu targets were gathered.\n", rows_reduced,
+    if (fills_B_store(a) && !a->dryrun && run.rows_reduced != static_cast<long>(a->y_list->size)) {
+      movra::log_line("WARNING: Coefficients of %ld of %zu targets were gathered.\n", run.rows_reduced,
                       a->y_list->size);
     }
     if (a->B_prefix != nullptr)

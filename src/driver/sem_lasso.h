@@ -11,6 +11,9 @@ struct MRQ_DLB_Task;
 // a->total_tasks. The list file, when one is asked for, stays open.
 void movral1_sem_lasso(Args *a);
 
+// The balancer callbacks below receive as data the run record that movral1_sem_lasso
+// hands the balancer (the settings and the run's own state), not the Args.
+
 // Balancer slave: the regression of the task's target in the thread's Buffer.
 // Returns the Buffer's result block {pos_y, coefficients in column order},
 // (px + 1) doubles when the B store is to be filled, else size 0. Runs on a

@@ -24,15 +24,19 @@ namespace {
 // Kernel weights at or below this are dropped from a regression.
 constexpr double kKernelCut = 1e-05;
 
-// Regression results folded into the B store in the final run (root
-// only; reduces run one result at a time).
-long B_results_reduced = 0;
-
-// For each (target position, sample) of the B store, the modulator position whose
-// coefficients it holds, -1 before any. A target's row holds one sample line per
-// modulator run; the last modulator of the list wins, whatever order the results
-// arrive in, so the files do not depend on the number of processes and threads.
-std::vector<int> B_modulator_of;
+// What one balancer run of the method shares between its callbacks, handed to
+// them as the balancer's data.
+struct VkpRun {
+  Args *a;
+  // Regression results folded into the B store in the final run (root only;
+  // reduces run one result at a time).
+  long B_results_reduced = 0;
+  // For each (target position, sample) of the B store, the modulator position whose
+  // coefficients it holds, -1 before any. A target's row holds one sample line per
+  // modulator run; the last modulator of the list wins, whatever order the results
+  // arrive in, so the files do not depend on the number of processes and threads.
+  std::vector<int> B_modulator_of{};
+};
 
 int py_of(const Args *a) { return static_cast<int>(a->y_list->size); }
 int pz_of(const Args *a) { return static_cast<int>(a->z_list->size); }
@@ -79,7 +83,16 @@ void warn_unselected_pairs(const Args *a) {
   }
 }
 
-void run_cross_validation(Args *a) {
+// Each computing thread's workspace, made for the run's settings and freed when
+// the thread has no more tasks.
+void set_workspaces(MRQ_DLB *d) {
+  MRQ_DLB_set_buffer(
+      d, [](int thread, void *data) -> void * { return Buffer_new(thread, static_cast<VkpRun *>(data)->a); });
+  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
+}
+
+void run_cross_validation(VkpRun *run) {
+  Args *a = run->a;
   MRQ_DLB *d = MRQ_DLB_new();
   MRQ_DLB_set_verbose(d, a->verbose);
   MRQ_DLB_set_dryrun(d, a->dryrun);
@@ -95,9 +108,8 @@ void run_cross_validation(Args *a) {
   MRQ_DLB_add_param_DoubleArray(d, a->H);
   if (!a->fix_cv_mui) MRQ_DLB_add_param_int_range(d, 0, a->n - 1);
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_cv);
-  MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
-  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
+  MRQ_DLB_set_data(d, run);
+  set_workspaces(d);
   if (!a->fix_cv_mui) MRQ_DLB_set_reduce(d, 3, MRQ_DLB_REDUCE_DOUBLE_MEAN);
   MRQ_DLB_set_reduce(d, 2, MRQ_DLB_REDUCE_DOUBLE_MINPARAM);
   MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_cv);
@@ -112,7 +124,8 @@ void run_cross_validation(Args *a) {
   MRQ_DLB_delete(d);
 }
 
-void run_final(Args *a) {
+void run_final(VkpRun *run) {
+  Args *a = run->a;
   MRQ_DLB *d = MRQ_DLB_new();
   MRQ_DLB_set_verbose(d, a->verbose);
   MRQ_DLB_set_dryrun(d, a->dryrun);
@@ -129,23 +142,21 @@ void run_final(Args *a) {
   }
   if (!a->fix_final_mui) MRQ_DLB_add_param_int_range(d, 0, a->n - 1);
   MRQ_DLB_set_slave(d, movral1_vkp_lasso_slave_final);
-  MRQ_DLB_set_data(d, a);
-  MRQ_DLB_set_buffer(d, [](int thread, void *data) -> void * { return Buffer_new(thread, data); });
-  MRQ_DLB_set_buffer_delete(d, [](void *work, void *) { Buffer_delete(static_cast<Buffer *>(work)); });
+  MRQ_DLB_set_data(d, run);
+  set_workspaces(d);
   if (a->B_prefix != nullptr) MRQ_DLB_set_reduce(d, 1, movral1_vkp_lasso_reduce_final);
 
-  B_results_reduced = 0;
   if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr)
-    B_modulator_of.assign(static_cast<size_t>(py) * static_cast<size_t>(a->n), -1);
+    run->B_modulator_of.assign(static_cast<size_t>(py) * static_cast<size_t>(a->n), -1);
   MRQ_DLB_exec(d);
   a->total_tasks += MRQ_DLB_total_task(d);
   movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), true);
 
   if (MRQ_DLB_is_root(d) && a->B_prefix != nullptr) {
     int64_t expected = static_cast<int64_t>(py) * pz * a->n;
-    if (!a->dryrun && B_results_reduced != expected) {
-      movra::log_line("WARNING: Coefficients of %ld of %lld regressions were gathered.\n", B_results_reduced,
-                      static_cast<long long>(expected));
+    if (!a->dryrun && run->B_results_reduced != expected) {
+      movra::log_line("WARNING: Coefficients of %ld of %lld regressions were gathered.\n",
+                      run->B_results_reduced, static_cast<long long>(expected));
     }
     movral1_output_B(a->B, a->y_list, a->n, px_of(a), a->B_prefix, a->B_names != 0 ? a->D : nullptr);
   }
@@ -155,7 +166,7 @@ void run_final(Args *a) {
 }  // namespace
 
 void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
-  Args *a = static_cast<Args *>(data);
+  Args *a = static_cast<VkpRun *>(data)->a;
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
   movra::log_at(v, 1, "movral1_vkp_lasso_slave_cv() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
@@ -199,7 +210,7 @@ void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int 
 }
 
 int movral1_vkp_lasso_reduce_cv(MRQ_DLB_Task *t, void *data, void *result, int size) {
-  Args *a = static_cast<Args *>(data);
+  Args *a = static_cast<VkpRun *>(data)->a;
   if (size < static_cast<int>(sizeof(double)))
     MRQ_fatal("FATAL ERROR: Bandwidth result of %d bytes; 8 expected.\n", size);
   double h;
@@ -216,7 +227,7 @@ int movral1_vkp_lasso_reduce_cv(MRQ_DLB_Task *t, void *data, void *result, int s
 }
 
 void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
-  Args *a = static_cast<Args *>(data);
+  Args *a = static_cast<VkpRun *>(data)->a;
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
   movra::log_at(v, 1, "movral1_vkp_lasso_slave_final() called. [task id = %d]\n", MRQ_DLB_get_task_id(t));
@@ -293,7 +304,8 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
 }
 
 int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, int size) {
-  Args *a = static_cast<Args *>(data);
+  VkpRun *run = static_cast<VkpRun *>(data);
+  Args *a = run->a;
   int px = px_of(a);
   if (size != movral1_result_bytes(px + 2))
     MRQ_fatal("FATAL ERROR: vkplasso result of %d bytes; %d expected.\n", size, movral1_result_bytes(px + 2));
@@ -309,9 +321,9 @@ int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, in
   int pos_y = static_cast<int>(r[0]);
   int pos_z = static_cast<int>(r[1]);
   movra::log_line("  y_idx = %d, z_idx = %d, mui = %d, xP = %d, pos1 = %d\n", yi, zi, mui, px, pos_y);
-  ++B_results_reduced;
+  ++run->B_results_reduced;
   int &holder =
-      B_modulator_of[static_cast<size_t>(yi) * static_cast<size_t>(a->n) + static_cast<size_t>(mui)];
+      run->B_modulator_of[static_cast<size_t>(yi) * static_cast<size_t>(a->n) + static_cast<size_t>(mui)];
   if (zi < holder) return 0;
   holder = zi;
   double *out = a->B[yi] + mui;
@@ -334,6 +346,8 @@ void movral1_vkp_lasso(Args *a) {
   fprintf(MOVRA_ERR, "}\n");
   if (a->start_id != -1) movra::log_line("Start ID = %d\n", a->start_id);
   movral1_plan_method_memory(a, MethodKind::kernel_weighted);
-  run_cross_validation(a);
-  run_final(a);
+  VkpRun cross_validation{a};
+  run_cross_validation(&cross_validation);
+  VkpRun final_run{a};
+  run_final(&final_run);
 }

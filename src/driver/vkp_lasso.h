@@ -13,6 +13,9 @@ struct MRQ_DLB_Task;
 // a->total_tasks; allocates a->selected_h on rank 0; closes the list file.
 void movral1_vkp_lasso(Args *a);
 
+// The balancer callbacks below receive as data the run record that movral1_vkp_lasso
+// hands the balancer (the settings and the run's own state), not the Args.
+
 // Cross-validation slave: the squared prediction error of the task's left-out
 // sample, or with fix_cv_mui the sum over the samples divided by n, as one
 // double in the Buffer's result block (*size = 8). Runs on a computing thread.
