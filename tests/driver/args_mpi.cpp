@@ -43,18 +43,9 @@ bool logs_to_null(int mode, int rank) {
   return mode != 1 && mode != 3;
 }
 
-// The command line after the test flags, as the program would receive it.
-std::vector<char *> command_line() {
-  std::vector<char *> argv;
-  for (int i = 0; i < movra_test::argument_count(); i++)
-    argv.push_back(const_cast<char *>(movra_test::argument(i)));
-  argv.push_back(nullptr);
-  return argv;
-}
-
 TEST(LogSetup, EveryRankLogsWhereItsModeSays) {
   const int rank = movra_test::rank(), size = movra_test::nprocs();
-  std::vector<char *> argv = command_line();
+  std::vector<char *> argv = movra_test::command_line();
   const int argc = static_cast<int>(argv.size()) - 1;
   // The folder of the log files, given as the last argument's folder part.
   if (rank == 0) {

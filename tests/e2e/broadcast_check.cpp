@@ -44,18 +44,9 @@ void print_list(const char *name, const MRQ_IntArray *list) {
   fprintf(stdout, "}\n");
 }
 
-// The command line after the test flags, as the program would receive it.
-std::vector<char *> command_line() {
-  std::vector<char *> argv;
-  for (int i = 0; i < movra_test::argument_count(); i++)
-    argv.push_back(const_cast<char *>(movra_test::argument(i)));
-  argv.push_back(nullptr);
-  return argv;
-}
-
 TEST(InputBroadcast, EveryRankHoldsRankZerosInput) {
   const int rank = movra_test::rank(), size = movra_test::nprocs();
-  std::vector<char *> argv = command_line();
+  std::vector<char *> argv = movra_test::command_line();
   Args *a = Args_parse(static_cast<int>(argv.size()) - 1, argv.data());
   check_args(a);
   if (rank == 0) {

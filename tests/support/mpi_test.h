@@ -8,6 +8,8 @@
 // its CTest test with --gtest_also_run_disabled_tests --gtest_filter=<its name>.
 #pragma once
 
+#include <vector>
+
 namespace movra_test {
 
 int rank();    // this process's rank in MPI_COMM_WORLD
@@ -18,5 +20,7 @@ int nprocs();  // the number of processes
 // past the last one.
 int argument_count();
 const char *argument(int i);
+// The same arguments as a program's argv: argc is size() - 1, the last element NULL.
+std::vector<char *> command_line();
 
 }  // namespace movra_test

@@ -34,6 +34,11 @@ int rank() { return world_rank; }
 int nprocs() { return world_size; }
 int argument_count() { return args_left; }
 const char *argument(int i) { return i >= 0 && i < args_left ? args[i] : ""; }
+std::vector<char *> command_line() {
+  std::vector<char *> argv(args, args + args_left);
+  argv.push_back(nullptr);
+  return argv;
+}
 
 }  // namespace movra_test
 
