@@ -7,14 +7,12 @@
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
+#include "driver/result_files.h"
 #include "network/csml_writer.h"
 #include "network/layout.h"
 #include "network/network.h"
 
 namespace {
-
-// The same threshold as the list files.
-constexpr double kKeptCoefficient = 1e-05;
 
 // Node of each gene index, created on first use.
 class GeneNodes {
@@ -42,7 +40,7 @@ MRQ_Network *network_of_kept_coefficients(double **B, const MRQ_IntArray *ylist,
     const int target = nodes.node_of(MRQ_IntArray_get(ylist, i));
     for (size_t j = 0; j < px; j++) {
       const double v = B[i][j];
-      if (!(std::fabs(v) > kKeptCoefficient)) continue;
+      if (!(std::fabs(v) > MOVRAL1_LIST_THRESHOLD)) continue;  // the list files' threshold
       const int parent = nodes.node_of(MRQ_IntArray_get(xlist, j));
       // A repeated target gene keeps the edge of its first occurrence.
       if (MRQ_Network_check_edge_index(net, parent, target)) continue;
