@@ -101,11 +101,11 @@ def worker_workspaces(work):
 
 def shared_gram_or_rows(work):
     """4,000 parents x 30 samples: the shared Gram matrix (128 MB) fits in half of 1 GiB but
-    not in half of 250 MiB, where the paths build their own rows. Same list files."""
+    not in half of 200 MiB, where the paths build their own rows. Same list files."""
     write_edf(os.path.join(work, "d.edf"), 4000, 30)
     lists = {}
     peaks = {}
-    for limit in (250 * MiB, 1 << 30):
+    for limit in (200 * MiB, 1 << 30):
         folder = os.path.join(work, str(limit))
         os.mkdir(folder)
         code, log, peaks[limit] = run(["-m", "semlasso", "--out-list", "r", "../d.edf"], folder, limit, threads=2)
@@ -114,9 +114,9 @@ def shared_gram_or_rows(work):
             lists[limit] = sorted(f.read().splitlines())
     gram_kib = 4000 * 4000 * 8 // 1024
     check(peaks[1 << 30] > gram_kib, f"peak {peaks[1 << 30]} KiB: the shared matrix was not held")
-    check(peaks[250 * MiB] < gram_kib, f"peak {peaks[250 * MiB]} KiB: the shared matrix was held")
+    check(peaks[200 * MiB] < gram_kib, f"peak {peaks[200 * MiB]} KiB: the shared matrix was held")
     check(len(lists[1 << 30]) > 1000, "too few coefficients to compare")
-    check(lists[1 << 30] == lists[250 * MiB], "the shared matrix and the per-path rows disagree")
+    check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
 
 
 CASES = {
