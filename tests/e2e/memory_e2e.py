@@ -119,11 +119,70 @@ def shared_gram_or_rows(work):
     check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
 
 
+def mpirun(np_, args, cwd, mca=(), wrap=()):
+    """movral1 under mpirun -np np_ with extra --mca pairs, each rank started through `wrap`:
+    exit status and standard error."""
+    cmd = [os.environ["MPIRUN"], "-np", str(np_)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
+          [w for name, value in mca for w in ("--mca", name, value)] + ["-x", "OMP_NUM_THREADS"] + \
+          list(wrap) + [os.environ["MOVRAL1"]] + args
+    p = subprocess.run(cmd, cwd=cwd, env=dict(os.environ, OMP_NUM_THREADS="1"), stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=240)
+    return p.returncode, p.stderr
+
+
+def sorted_list(path):
+    with open(path) as f:
+        return sorted(f.read().splitlines())
+
+
+def workers_list(folder):
+    """The records of the computing ranks under mpirun: each writes its own r.<rank>."""
+    return sorted(line for rank in (1, 2) for line in sorted_list(os.path.join(folder, f"r.{rank:06d}")))
+
+
+def one_process_list(work):
+    os.mkdir(os.path.join(work, "one"))
+    p = subprocess.run([os.environ["MOVRAL1"], "-m", "semlasso", "--out-list", "r", "../d.edf"],
+                       cwd=os.path.join(work, "one"), env=dict(os.environ, OMP_NUM_THREADS="1"),
+                       capture_output=True, text=True, timeout=240)
+    check(p.returncode == 0, f"one process: exit {p.returncode}\n{p.stderr[-3000:]}")
+    return sorted_list(os.path.join(work, "one", "r.000000"))
+
+
+class MountRefused(Exception):
+    pass
+
+
+def small_backing_directory(work):
+    """Two computing ranks share the matrix of 2,000 parents (32 MB) in a window whose file
+    Open MPI puts in its backing directory, here a 16 MiB tmpfs: the node falls back to
+    per-path rows instead of aborting, with the list of one process."""
+    write_edf(os.path.join(work, "d.edf"), 2000, 30)
+    shm = os.path.join(work, "shm")
+    os.mkdir(shm)
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0777", "tmpfs", shm],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MountRefused(done.stderr.strip() or f"mount exited with {done.returncode}")
+    try:
+        os.mkdir(os.path.join(work, "np3"))
+        code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
+                           mca=[("osc_sm_backing_directory", shm)])
+        check(code == 0, f"exit {code}\n{log[-3000:]}")
+        check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
+    finally:
+        subprocess.run(["umount", "-l", shm], check=False)
+    rows = one_process_list(work)
+    check(len(rows) > 500, "too few coefficients to compare")
+    check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
+
+
 CASES = {
     "root_store_over_limit": root_store(0),
     "root_store_over_limit_np3": root_store(3),
     "worker_workspaces_over_limit_np3": worker_workspaces,
     "shared_gram_same_as_rows": shared_gram_or_rows,
+    "small_backing_directory_np3": small_backing_directory,
 }
 
 
@@ -134,6 +193,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
         try:
             CASES[sys.argv[1]](work)
+        except MountRefused as e:
+            print(f"SKIPPED {sys.argv[1]}: a tmpfs cannot be mounted here ({e})")
+            return 77
         except Failure as e:
             print(f"FAILED: {e}")
             return 1
