@@ -100,14 +100,17 @@ uint64_t hierarchy_limit(const std::string &cgroups, const std::string &mountinf
   std::string below;
   if (h.root == "/")
     below = path;
-  else if (path.compare(0, h.root.size(), h.root) == 0)
+  else if (path.compare(0, h.root.size(), h.root) == 0 &&
+           (path.size() == h.root.size() || path[h.root.size()] == '/'))
     below = path.substr(h.root.size());
   const char *file = v2 ? "/memory.max" : "/memory.limit_in_bytes";
   uint64_t least = limit_value(h.point + file);
   std::string dir = below;
   while (!dir.empty() && dir != "/") {
     least = std::min(least, limit_value(h.point + dir + file));
-    dir.erase(dir.rfind('/'));
+    const size_t parent = dir.rfind('/');
+    if (parent == std::string::npos) break;
+    dir.erase(parent);
   }
   return least;
 }

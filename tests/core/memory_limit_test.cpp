@@ -68,6 +68,27 @@ TEST_F(GroupTree, MountOfTheGroupsOwnSubtree) {
   EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 1073741824u);
 }
 
+// A group whose path only starts with the mounted root's text (/a/bc beside /a/b)
+// is not inside the mounted part: only the mount point's limit is read.
+TEST_F(GroupTree, GroupBesideTheMountedSubtree) {
+  const std::string info = mount("/a/b", "/v2", "cgroup2", "rw");
+  write("/v2/memory.max", "1073741824\n");
+  write("/v2c/job/memory.max", "1000\n");
+  write("/v2/c/job/memory.max", "2000\n");
+  write("/v2/job/memory.max", "3000\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/bc/job\n", info), 1073741824u);
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/bc\n", info), 1073741824u);
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/b/job\n", info), 3000u);  // inside: its own limit counts
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/b\n", info), 1073741824u);
+}
+
+// A group path without a leading '/' ends the walk up at its first part.
+TEST_F(GroupTree, RelativeGroupPath) {
+  const std::string info = mount("/", "/v2", "cgroup2", "rw");
+  write("/v2/memory.max", "1073741824\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::job\n", info), 1073741824u);
+}
+
 TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
   EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, ""), UINT64_MAX);
   EXPECT_EQ(MRQ_cgroup_memory_limit("", mount("/", "/v2", "cgroup2", "rw")), UINT64_MAX);
