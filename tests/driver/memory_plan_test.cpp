@@ -70,6 +70,10 @@ TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
        "ERROR: The run needs 24,000 MiB, more than the 23,000 MiB available.\n  The largest part is the "
        "input "
        "data: 24,000 MiB.\n"},
+      // One byte over: the need is rounded up, so the two figures differ.
+      {{23000 * MiB + 1, 0, 0, 0, 0},
+       "ERROR: The run needs 23,001 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "input data: 23,000 MiB.\n"},
   };
   for (const auto &c : cases)
     EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB)), testing::ExitedWithCode(1),
