@@ -63,12 +63,14 @@ def commas(v):
 NEEDS = re.compile(r"^ERROR: The run needs ([\d,]+) MiB, more than the ([\d,]+) MiB available\.$", re.M)
 
 
-def expect_memory_error(code, log, available, largest):
+def expect_memory_error(code, log, limit, largest):
     check(code == 1, f"exit {code}, expected 1\n{log[-3000:]}")
     m = NEEDS.search(log)
     check(m is not None, f"no memory ERROR line\n{log[-3000:]}")
-    check(m.group(2) == commas(available >> 20), f"available {m.group(2)}, expected {commas(available >> 20)}")
-    check(int(m.group(1).replace(",", "")) > available >> 20, "the needs do not exceed the available memory")
+    # What the limit leaves beside the address space the process has mapped at its start.
+    left = int(m.group(2).replace(",", ""))
+    check(limit >> 21 < left <= limit >> 20, f"available {m.group(2)} MiB under a limit of {limit >> 20} MiB")
+    check(int(m.group(1).replace(",", "")) > left, "the needs do not exceed the available memory")
     check(f"\n  The largest part is {largest}" in log, f"largest part {largest} not named\n{log[-3000:]}")
     # The check comes before any large allocation: no allocation line, no allocation failure.
     check("Cannot allocate" not in log and "Failed to allocate" not in log, "an allocation ran before the check")
@@ -177,12 +179,35 @@ def small_backing_directory(work):
     check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
 
 
+def rank_under_address_space_limit(work):
+    """Rank 2 alone runs under an address-space limit of 250 MiB, of which its MPI start-up
+    already maps most: its plan must not count on the 122 MiB matrix of 4,000 parents. The
+    run ends with the memory ERROR or falls back to per-path rows; it never crashes and leaves
+    no window file behind."""
+    write_edf(os.path.join(work, "d.edf"), 4000, 30)
+    shm = os.path.join(work, "shm")
+    os.mkdir(shm)
+    os.mkdir(os.path.join(work, "np3"))
+    limit = 250 * MiB
+    wrap = ["sh", "-c", f'[ "$OMPI_COMM_WORLD_RANK" = 2 ] && exec prlimit --as={limit} "$@"; exec "$@"', "rank"]
+    code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
+                       mca=[("osc_sm_backing_directory", shm)], wrap=wrap)
+    check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
+    if code == 1:
+        check(NEEDS.search(log) is not None, f"exit 1 without the memory ERROR\n{log[-3000:]}")
+        return
+    check(code == 0, f"exit {code}\n{log[-3000:]}")
+    check(workers_list(os.path.join(work, "np3")) == one_process_list(work),
+          "np 3 and one process disagree")
+
+
 CASES = {
     "root_store_over_limit": root_store(0),
     "root_store_over_limit_np3": root_store(3),
     "worker_workspaces_over_limit_np3": worker_workspaces,
     "shared_gram_same_as_rows": shared_gram_or_rows,
     "small_backing_directory_np3": small_backing_directory,
+    "rank_under_address_space_limit_np3": rank_under_address_space_limit,
 }
 
 
