@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "../support/gene_lists.h"
 #include "core/numeric_arrays.h"
 #include "driver/args.h"
 #include "regression/buffer.h"
@@ -78,12 +79,6 @@ TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
   for (const auto &c : cases)
     EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB)), testing::ExitedWithCode(1),
                 testing::StrEq(c.expected));
-}
-
-MRQ_IntArray *first_genes(int count) {
-  MRQ_IntArray *list = MRQ_IntArray_new();
-  for (int g = 0; g < count; ++g) MRQ_IntArray_add(list, g);
-  return list;
 }
 
 // What a process holds: all data on every rank; the B store on the one that holds it;
