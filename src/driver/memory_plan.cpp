@@ -116,9 +116,12 @@ void movral1_check_memory(const MemoryPlan &plan) {
 }
 
 bool movral1_rank_computes(const Args *a) {
-  int size = 1, rank = 0;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  int size = 1, rank = 0, running = 0;
+  MPI_Initialized(&running);
+  if (running) {
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  }
   return !a->dryrun && (size == 1 || rank != 0);
 }
 
@@ -129,6 +132,8 @@ MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method) {
   MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
   const MemoryPlan plan = movral1_plan_memory(
       movral1_memory_demand(a, method, rank == 0, movral1_rank_computes(a), threads), MRQ_memory_available());
-  movral1_check_memory(plan);
+  // Rank 0 checked this plan before it allocated the B store; checked again, the store
+  // it now maps would count twice under an address-space limit.
+  if (rank != 0) movral1_check_memory(plan);
   return plan;
 }

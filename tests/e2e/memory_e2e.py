@@ -92,6 +92,19 @@ def root_store(np_):
     return case
 
 
+def root_store_counted_once(work):
+    """A vkplasso B store of 1,000 targets x 100 samples x 1,000 parents (763 MiB) fits once
+    under a limit of 1.5 GiB but not twice: the plan made before the store is allocated is
+    not checked again once the store is mapped, and the dry run ends well."""
+    write_edf(os.path.join(work, "d.edf"), 1000, 100)
+    with open(os.path.join(work, "z.txt"), "w") as out:
+        out.write("G00001\n")
+    code, log, _ = run(["-m", "vkplasso", "-z", "z.txt", "-B", "coef", "--dryrun", "d.edf"], work, 1536 * MiB,
+                       threads=2)
+    check(code == 0, f"exit {code}\n{log[-3000:]}")
+    check("Allocating memory for the final results: 762 [MiB]." in log, f"no store line\n{log[-3000:]}")
+
+
 def worker_workspaces(work):
     """Rank 0 only dispatches and fits; its 100 threads' count makes every worker's
     workspaces exceed 1 GiB: the workers stop and no rank is left waiting."""
@@ -204,6 +217,7 @@ def rank_under_address_space_limit(work):
 CASES = {
     "root_store_over_limit": root_store(0),
     "root_store_over_limit_np3": root_store(3),
+    "root_store_counted_once": root_store_counted_once,
     "worker_workspaces_over_limit_np3": worker_workspaces,
     "shared_gram_same_as_rows": shared_gram_or_rows,
     "small_backing_directory_np3": small_backing_directory,
