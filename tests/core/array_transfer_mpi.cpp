@@ -177,8 +177,7 @@ void str_block_bcast() {
   MRQ_StrArray_delete_ar_all(block, n);
 }
 
-// The size field claims more than one message can carry; every rank must stop
-// before any element moves.
+// Pieces of at most max_piece elements, in order, the same on every rank.
 void chunked_bcast_splits_into_pieces() {
   for (int root = 0; root < nprocs; ++root) {
     std::vector<double> v(10, -1.0);
@@ -201,6 +200,8 @@ void chunked_bcast_splits_into_pieces() {
   CHECK((wire == std::vector<WireCall>{{MPI_INT, 4}}) && x[3] == 4);
 }
 
+// The size field claims more than one message can carry; every rank must stop
+// before any element moves.
 void oversize_is_refused() {
   MRQ_IntArray *a = MRQ_IntArray_new();
   if (rank == 0) a->size = static_cast<size_t>(INT_MAX) + 1;
