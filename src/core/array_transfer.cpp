@@ -146,13 +146,12 @@ void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_
   for (size_t i = 0; i < n; ++i) {
     MRQ_IntArray *record = *pblock + i;
     const size_t m = bcast_count(root_rank ? record->size : 0, root, comm);
-    const int count = mpi_count(m, where);
     if (!root_rank) {
       MRQ_IntArray_init(record, m);
       if (record->capacity < m || (m > 0 && !record->data)) allocation_failed(where);
       record->size = m;
     }
-    MPI_Bcast(record->data, count, MPI_INT, root, comm);
+    MRQ_MPI_Bcast_chunked(record->data, m, MPI_INT, root, comm);
   }
 }
 

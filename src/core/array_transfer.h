@@ -10,7 +10,8 @@
 // One message carries at most INT_MAX elements: a larger int array is a FATAL
 // ERROR on every rank that learns the size (before any element moves), and so
 // is an allocation that a receiving rank cannot make. The packed bytes of a
-// string array, and MRQ_MPI_Bcast_chunked, travel in pieces of at most INT_MAX.
+// string array, the records of MRQ_IntArray_MPI_Bcast_ar, and
+// MRQ_MPI_Bcast_chunked travel in pieces of at most INT_MAX.
 #pragma once
 
 #include <mpi.h>
@@ -33,7 +34,8 @@ void MRQ_IntArray_MPI_Bcast_copy(MRQ_IntArray *a, int root, MPI_Comm comm);
 
 // Collective. Broadcasts a block of *pn records. Only the root's *pblock and *pn
 // are read; the other ranks receive a new block (free it with
-// MRQ_IntArray_delete_ar) and its record count in *pn.
+// MRQ_IntArray_delete_ar) and its record count in *pn. A record of more than
+// INT_MAX elements travels in pieces of at most INT_MAX.
 void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_Comm comm);
 
 // Point to point: the size (tag 0), then the elements (tag 1) to dest.
