@@ -15,17 +15,11 @@
 
 #include "core/array_transfer.h"
 #include "core/log.h"
+#include "mpi_wire.h"
 
 namespace {
 
-struct WireCall {
-  MPI_Datatype type;
-  int count;
-  bool operator==(const WireCall &o) const { return type == o.type && count == o.count; }
-};
-std::vector<WireCall> wire;
-
-int rank = 0, nprocs = 1, failures = 0;
+using namespace mpi_wire;
 
 #define CHECK(cond)                                                                           \
   do {                                                                                        \
@@ -211,16 +205,8 @@ void oversize_is_refused() {
 
 }  // namespace
 
-extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, MPI_Comm comm) {
-  wire.push_back({type, count});
-  return PMPI_Bcast(buffer, count, type, root, comm);
-}
-
 int main(int argc, char **argv) {
-  MRQ_init();
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  mpi_wire::start(&argc, &argv);
   if (argc > 1 && strcmp(argv[1], "oversize") == 0) {
     oversize_is_refused();
     MPI_Finalize();
@@ -234,9 +220,5 @@ int main(int argc, char **argv) {
   str_bcast_keeps_empty_strings();
   str_block_bcast();
   chunked_bcast_splits_into_pieces();
-  int total = 0;
-  PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
+  return mpi_wire::finish();
 }
