@@ -260,6 +260,16 @@ TEST(DataResampleDeathTest, BadArgumentsEndTheProcess) {
         },
         ExitedWithCode(1), c.message);
   }
+  // With the log in a file, the whole message also reaches standard error.
+  EXPECT_EXIT(
+      {
+        MOVRA_ERR = fopen("/dev/null", "w");
+        MRQ_Data *d = numbered(6);
+        MRQ_Data_pseudo_bootstrap(d, int_list({2, 3}), 1);
+      },
+      ExitedWithCode(1),
+      "^ERROR: MRQ_Data_pseudo_bootstrap\\(\\): The number of columns inconsistent with the specified "
+      "numbers of replicates.\n  reps=\\{2, 3\\}:   samples = 6  v.s.  total replicates = 5\n$");
   MRQ_Data *d = numbered(4);
   const int reps[] = {2, 3};
   double out[8];
