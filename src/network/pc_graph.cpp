@@ -232,6 +232,7 @@ int MRQ_PCGraph_num_children(const MRQ_PCGraph *g, int i) {
 }
 
 int MRQ_PCGraph_degree(const MRQ_PCGraph *g, int i) {
+  check_node_index(i, g->n, "MRQ_PCGraph_degree");
   return MRQ_PCGraph_num_parents(g, i) + MRQ_PCGraph_num_children(g, i);
 }
 
@@ -278,6 +279,7 @@ void MRQ_PCGraph_remove_edge_id(MRQ_PCGraph *g, size_t id) {
 }
 
 void MRQ_PCGraph_remove_edge(MRQ_PCGraph *g, int pa, int ch) {
+  check_nodes(g, "MRQ_PCGraph_remove_edge", pa, ch);
   const size_t id = MRQ_PCGraph_check_edge_id(g, pa, ch);
   if (id != NIL) MRQ_PCGraph_remove_edge_id(g, id);
 }

@@ -264,6 +264,10 @@ TEST(PCGraphDeathTest, FatalLines) {
        "FATAL ERROR: MRQ_PCGraph_num_parents(): node index 2 out of range (2 nodes).\n"},
       {"cyclic", [&] { MRQ_PCGraph_check_cyclic(g, 0, 3); },
        "FATAL ERROR: MRQ_PCGraph_check_cyclic(): node index 3 out of range (2 nodes).\n"},
+      {"degree", [&] { MRQ_PCGraph_degree(g, 2); },
+       "FATAL ERROR: MRQ_PCGraph_degree(): node index 2 out of range (2 nodes).\n"},
+      {"remove", [&] { MRQ_PCGraph_remove_edge(g, 0, -1); },
+       "FATAL ERROR: MRQ_PCGraph_remove_edge(): node index -1 out of range (2 nodes).\n"},
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
