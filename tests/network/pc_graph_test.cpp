@@ -9,10 +9,9 @@
 
 #include "../core/log_capture.h"
 #include "core/strings.h"
+#include "pc_graph_edges.h"
 
 namespace {
-
-using Edges = std::vector<std::pair<int, int>>;
 
 std::vector<int> parents_of(const MRQ_PCGraph *g, int i) {
   std::vector<int> out(MRQ_PCGraph_num_edges(g) + 1);
@@ -24,24 +23,6 @@ std::vector<int> children_of(const MRQ_PCGraph *g, int i) {
   std::vector<int> out(MRQ_PCGraph_num_edges(g) + 1);
   out.resize(static_cast<size_t>(MRQ_PCGraph_get_children(g, i, out.data())));
   return out;
-}
-
-// The live edges as the edge iteration gives them.
-Edges iterated(const MRQ_PCGraph *g) {
-  Edges out;
-  size_t id = MRQ_PCGraph_first_edge(g);
-  for (size_t k = 0; k < MRQ_PCGraph_num_edges(g); k++, id = MRQ_PCGraph_next_edge(g, id)) {
-    int pa = 0, ch = 0;
-    MRQ_PCGraph_get_edge(g, id, &pa, &ch);
-    out.emplace_back(pa, ch);
-  }
-  return out;
-}
-
-MRQ_PCGraph *pcgraph_of(size_t n, const Edges &edges) {
-  MRQ_PCGraph *g = MRQ_PCGraph_new(n);
-  for (auto [pa, ch] : edges) MRQ_PCGraph_add_edge(g, pa, ch);
-  return g;
 }
 
 TEST(PCGraph, GrowthByHalfAgainAndEdgeIds) {
