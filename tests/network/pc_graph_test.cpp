@@ -127,6 +127,17 @@ TEST(PCGraph, FillMovesTheHighestEdgesDown) {
   EXPECT_NE(status.find("--- Edge 2 (ID = 6) ---\n"), std::string::npos);
   EXPECT_EQ(MRQ_PCGraph_add_edge(g, 3, 3), n + 3);
 
+  // Every edge removed: the free slots are only dropped.
+  MRQ_PCGraph *emptied = pcgraph_of(2, {{0, 1}, {1, 0}});
+  MRQ_PCGraph_remove_edge_id(emptied, 2);
+  MRQ_PCGraph_remove_edge_id(emptied, 3);
+  EXPECT_EQ(logged([&] { MRQ_PCGraph_fill(emptied); }), "MRQ_PCGraph_fill(): Moving 2 slots. (edges=0)\n");
+  EXPECT_EQ(emptied->free_head, MRQ_PCGRAPH_NIL);
+  EXPECT_EQ(emptied->edges[0].pa, MRQ_PCGRAPH_NEW);  // the sentinels are untouched
+  EXPECT_EQ(MRQ_PCGraph_add_edge(emptied, 1, 1), 2u);
+  EXPECT_EQ(iterated(emptied), (Edges{{1, 1}}));
+  MRQ_PCGraph_delete(emptied);
+
   MRQ_PCGraph *dense = pcgraph_of(2, {{0, 1}});
   EXPECT_EQ(logged([&] { MRQ_PCGraph_fill(dense); }), "MRQ_PCGraph_fill(): Moving 0 slots. (edges=1)\n");
   EXPECT_EQ(iterated(dense), (Edges{{0, 1}}));
