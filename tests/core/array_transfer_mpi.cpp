@@ -17,18 +17,14 @@
 #include "core/array_transfer.h"
 #include "core/log.h"
 #include "support/mpi_test.h"
+#include "support/mpi_wire.h"
 
 namespace {
 
-struct WireCall {
-  MPI_Datatype type;
-  int count;
-  bool operator==(const WireCall &o) const { return type == o.type && count == o.count; }
-};
-std::vector<WireCall> wire;
-
 using movra_test::nprocs;
 using movra_test::rank;
+using mpi_wire::wire;
+using mpi_wire::WireCall;
 
 MRQ_IntArray *int_array(std::vector<int> v) {
   MRQ_IntArray *a = MRQ_IntArray_new();
@@ -206,11 +202,6 @@ void oversize_is_refused() {
 }
 
 }  // namespace
-
-extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, MPI_Comm comm) {
-  wire.push_back({type, count});
-  return PMPI_Bcast(buffer, count, type, root, comm);
-}
 
 TEST(ArrayTransfer, IntBcastFromEveryRoot) { int_bcast_from_every_root(); }
 TEST(ArrayTransfer, IntBcastOfEmptyArray) { int_bcast_of_empty_array(); }

@@ -13,18 +13,14 @@
 #include "core/log.h"
 #include "data/data_bcast.h"
 #include "support/mpi_test.h"
+#include "support/mpi_wire.h"
 
 namespace {
 
-struct WireCall {
-  MPI_Datatype type;
-  int count;
-  bool operator==(const WireCall &o) const { return type == o.type && count == o.count; }
-};
-std::vector<WireCall> wire;
-
 using movra_test::nprocs;
 using movra_test::rank;
+using mpi_wire::wire;
+using mpi_wire::WireCall;
 
 MRQ_IntArray *ints(const std::vector<int> &v) {
   MRQ_IntArray *a = MRQ_IntArray_new();
@@ -166,11 +162,6 @@ void bcast_from_every_root(const Shape &shape, const std::string &what) {
 }
 
 }  // namespace
-
-extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, MPI_Comm comm) {
-  wire.push_back({type, count});
-  return PMPI_Bcast(buffer, count, type, root, comm);
-}
 
 TEST(DataBcast, EveryRankEndsWithTheRootsDataSet) {
   bcast_from_every_root({5, 4, true, true, true, true}, "Y distinct, categorical, both key lists");

@@ -139,10 +139,20 @@ TEST(DataKeysDeathTest, IdsBelowOneEndTheProcess) {
   EXPECT_EXIT(
       MRQ_Data_get_dynamic_points(d4), ExitedWithCode(1),
       "^ERROR: MRQ_Data_get_dynamic_points\\(\\): Secondary ID contains -1 at the 1-th value column.\n$");
+  // Key lists shorter than the samples: no read past their ends.
+  MRQ_Data *short_primary = keyed({2, 1}, {1, 1, 1});
+  MRQ_Data *short_secondary = keyed({1, 1, 1}, {1}, 3);
+  EXPECT_EXIT(MRQ_Data_sort_by_primary(short_primary), ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Data_sort_by_primary\\(\\): the key lists hold 2 and 3 IDs for 3 samples.\n");
+  EXPECT_EXIT(
+      MRQ_Data_sort_by_secondary(short_secondary), ExitedWithCode(1),
+      "FATAL ERROR: MRQ_Data_sort_by_secondary\\(\\): the key lists hold 3 and 1 IDs for 3 samples.\n");
   MRQ_Data_delete(d1);
   MRQ_Data_delete(d2);
   MRQ_Data_delete(d3);
   MRQ_Data_delete(d4);
+  MRQ_Data_delete(short_primary);
+  MRQ_Data_delete(short_secondary);
 }
 
 }  // namespace
