@@ -187,6 +187,15 @@ MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch) {
   return e;
 }
 
+int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch) {
+  for (const int i : {pa, ch})
+    if (!is_node_index(net, i))
+      MRQ_fatal("FATAL ERROR: MRQ_Network_add_edge_at(): node index %d out of range (%d nodes).\n", i,
+                static_cast<int>(net->nodes->size));
+  MRQ_Edge_set(e, node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
+  return link_edge(net, e, pa, ch) ? 1 : 0;
+}
+
 void MRQ_Network_remove_edge(MRQ_Network *net, MRQ_Edge *e) {
   const int k = MRQ_Network_find_edge_index(net, e);
   if (k >= 0) unlink_edge(net, static_cast<size_t>(k));
