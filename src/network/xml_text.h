@@ -1,8 +1,6 @@
 // XML character escaping for the CSML writer: &, <, >, " and ' become the five
 // predefined entities, so that any name or text is safe inside an attribute
-// value or element content; a backslash becomes &#92;, so that the CSML reader,
-// which takes a bare backslash in a value as an escape, keeps it. Local and
-// thread-safe.
+// value or element content. Local and thread-safe.
 #pragma once
 
 #include <cstdio>
