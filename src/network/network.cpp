@@ -8,6 +8,7 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/strings.h"
+#include "network/node_index_check.h"
 
 namespace {
 
@@ -188,10 +189,8 @@ MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch) {
 }
 
 int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch) {
-  for (const int i : {pa, ch})
-    if (!is_node_index(net, i))
-      MRQ_fatal("FATAL ERROR: MRQ_Network_add_edge_at(): node index %d out of range (%d nodes).\n", i,
-                static_cast<int>(net->nodes->size));
+  movra::network::check_node_index(net, pa, "MRQ_Network_add_edge_at");
+  movra::network::check_node_index(net, ch, "MRQ_Network_add_edge_at");
   MRQ_Edge_set(e, node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
   return link_edge(net, e, pa, ch) ? 1 : 0;
 }
