@@ -6,16 +6,16 @@
 //   csml_tool linear <small> <large> <repetitions> <dir>
 //                                         reads documents of <small> and <large>
 //                                         edges, alternately, and prints the best
-//                                         time of each and their ratio, which
+//                                         processor time of each and their ratio, which
 //                                         must not pass 1.5 x large / small
 // "read" prints "node\t<name>\t<alias>" per node, then per edge
 // "edge\t<parent>\t<child>" followed by "\t<key>:<type>=<value>" per property
 // (doubles with 17 significant digits).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "core/key_values.h"
@@ -128,11 +128,19 @@ std::string write_chain_document(int edges, const std::string &dir) {
   return path;
 }
 
-// Seconds to read the file; ends the process when it does not give every edge.
+// Processor seconds of this process (not wall time, so that other work on the
+// machine counts less).
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds to read the file; ends the process when it does not give every edge.
 double time_read(const std::string &path, int edges) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpu_seconds();
   MRQ_Network *net = MRQ_CSML_read_file(path.c_str());
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double s = cpu_seconds() - start;
   if (MRQ_Network_num_edges(net) != static_cast<size_t>(edges))
     MRQ_fatal("FAILED: %zu edges read from %s\n", MRQ_Network_num_edges(net), path.c_str());
   MRQ_Network_delete(net);
@@ -152,7 +160,8 @@ int linear(int small, int large, int repetitions, const std::string &dir) {
   MOVRA_ERR = stderr;
   fclose(null);
   const double ratio = best_large / best_small;
-  printf("%d edges: %.4f s\n%d edges: %.4f s\nratio: %.2f\n", small, best_small, large, best_large, ratio);
+  printf("%d edges: %.4f s\n%d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", small, best_small,
+         large, best_large, repetitions, ratio);
   // Linear reading gives about large / small; a cost growing with nodes x edges would give its square.
   const double bound = 1.5 * large / small;
   if (ratio > bound) {
