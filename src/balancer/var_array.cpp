@@ -27,8 +27,7 @@ bool try_resize_block(MRQ_VarArray *v, size_t capacity) {
 }
 
 [[noreturn]] void allocation_failure() {
-  fprintf(MOVRA_ERR ? MOVRA_ERR : stderr, "FATAL ERROR: MRQ_VarArray: memory allocation failure.\n");
-  fflush(MOVRA_ERR ? MOVRA_ERR : stderr);
+  MRQ_print_fatal("FATAL ERROR: MRQ_VarArray: memory allocation failure.\n");
   abort();
 }
 

@@ -162,8 +162,7 @@ void KeyObjects_check_validity(const KeyObjects *ko) {
     const int type = KeyObjects_get_type(ko, i);
     fprintf(MOVRA_ERR, "[%d] key=%s\n", static_cast<int>(i), KeyObjects_get_key(ko, i));
     if (type > MRQ_TYPE_ERROR) {
-      fprintf(MOVRA_ERR, "FATAL ERROR: KeyObjects_check_validity(): Check Failed.\n");
-      fflush(MOVRA_ERR);
+      MRQ_print_fatal("FATAL ERROR: KeyObjects_check_validity(): Check Failed.\n");
       abort();
     }
     fprintf(MOVRA_ERR, "[%d] type=%d\n", static_cast<int>(i), type);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdlib>
+#include <string>
 
 FILE *MOVRA_ERR = nullptr;
 
@@ -24,7 +24,38 @@ bool mpi_job_of_several_processes() {
   return size > 1;
 }
 
+std::string formatted(const char *fmt, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, fmt, again);
+  va_end(again);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  vsnprintf(text.data(), text.size(), fmt, args);
+  text.pop_back();
+  return text;
+}
+
+void put(const std::string &text, FILE *fp) {
+  fwrite(text.data(), 1, text.size(), fp);
+  fflush(fp);
+}
+
 }  // namespace
+
+void MRQ_vprint_fatal(const char *fmt, va_list args) {
+  const std::string text = formatted(fmt, args);
+  FILE *log = MOVRA_ERR ? MOVRA_ERR : stderr;
+  put(text, log);
+  if (log != stderr) put(text, stderr);
+}
+
+void MRQ_print_fatal(const char *fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  MRQ_vprint_fatal(fmt, args);
+  va_end(args);
+}
 
 void MRQ_fatal(const char *fmt, ...) {
   // exit and MPI_Abort must not run on two threads at once: the first thread to
@@ -33,12 +64,10 @@ void MRQ_fatal(const char *fmt, ...) {
   if (ending.test_and_set()) {
     for (;;) pause();
   }
-  FILE *out = MOVRA_ERR ? MOVRA_ERR : stderr;
   va_list args;
   va_start(args, fmt);
-  vfprintf(out, fmt, args);
+  MRQ_vprint_fatal(fmt, args);
   va_end(args);
-  fflush(out);
   if (mpi_job_of_several_processes()) MPI_Abort(MPI_COMM_WORLD, 1);
   exit(1);
 }

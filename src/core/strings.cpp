@@ -1,7 +1,6 @@
 #include "core/strings.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -65,6 +64,24 @@ void reserve_line(char **buf, size_t *cap, size_t need, const char *who) {
   if (!grown) MRQ_fatal("FATAL ERROR: %s(): out of memory for a line of %zu bytes\n", who, need);
   *buf = grown;
   *cap = need;
+}
+
+// What fgets does, also telling how many characters it stored (NUL bytes
+// included): reads at most size - 1 characters into dst, stopping after an LF,
+// and adds a NUL. False, with nothing stored, when the stream ends (or fails)
+// before the first character.
+bool get_line_part(char *dst, size_t size, FILE *fp, size_t *count) {
+  size_t k = 0;
+  while (k + 1 < size) {
+    const int c = getc_unlocked(fp);
+    if (c == EOF) break;
+    dst[k++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (k == 0 && size > 1) return false;
+  dst[k] = '\0';
+  *count = k;
+  return true;
 }
 
 }  // namespace
@@ -132,6 +149,11 @@ int MRQ_Str_num_tokens(const char *s, int ch) {
 }
 
 int MRQ_Str_readline(FILE *fp, char **buf, size_t *cap) {
+  size_t length = 0;
+  return MRQ_Str_readline_counted(fp, buf, cap, &length);
+}
+
+int MRQ_Str_readline_counted(FILE *fp, char **buf, size_t *cap, size_t *length) {
   constexpr size_t kChunk = 1024;
   char chunk[kChunk];
   size_t waiting = 0;  // characters in chunk
@@ -157,36 +179,43 @@ int MRQ_Str_readline(FILE *fp, char **buf, size_t *cap) {
   reserve_line(buf, cap, written + waiting + 1, "MRQ_Str_readline");
   memcpy(*buf + written, chunk, waiting);
   (*buf)[written + waiting] = '\0';
+  *length = written + waiting;
   return 0;
 }
 
 int MRQ_Str_readline_buff(FILE *fp, char **buf, size_t *cap) {
+  size_t length = 0;
+  return MRQ_Str_readline_buff_counted(fp, buf, cap, &length);
+}
+
+int MRQ_Str_readline_buff_counted(FILE *fp, char **buf, size_t *cap, size_t *length) {
   size_t len = 0;  // characters of the line collected in *buf
+  size_t got = 0;  // characters of one read
   if (*cap != 0) {
-    const int size = *cap > INT_MAX ? INT_MAX : static_cast<int>(*cap);
-    if (!fgets(*buf, size, fp)) return 1;
-    len = strlen(*buf);
+    if (!get_line_part(*buf, *cap, fp, &got)) return 1;
+    len = got;
     if (len > 0 && (*buf)[len - 1] == '\n') {
       (*buf)[len - 1] = '\0';
+      *length = len - 1;
       return 0;
     }
   }
-  constexpr int kChunk = 1024;
+  constexpr size_t kChunk = 1024;
   char chunk[kChunk];
-  while (fgets(chunk, kChunk, fp)) {
-    const size_t n = strlen(chunk);
-    if (n == 0) continue;  // a NUL byte at the start of the chunk
-    reserve_line(buf, cap, len + n, "MRQ_Str_readline_buff");
-    memcpy(*buf + len, chunk, n);
-    len += n;
-    if (chunk[n - 1] == '\n') {
+  while (get_line_part(chunk, kChunk, fp, &got)) {
+    reserve_line(buf, cap, len + got, "MRQ_Str_readline_buff");
+    memcpy(*buf + len, chunk, got);
+    len += got;
+    if (chunk[got - 1] == '\n') {
       (*buf)[len - 1] = '\0';
+      *length = len - 1;
       return 0;
     }
   }
   if (len == 0) return 1;
   reserve_line(buf, cap, len + 1, "MRQ_Str_readline_buff");
   (*buf)[len] = '\0';
+  *length = len;
   return 0;
 }
 

@@ -40,8 +40,13 @@ int MRQ_Str_num_tokens(const char *s, int ch);
 //
 // Reads one line character by character; LF, CR and CR LF all end a line.
 int MRQ_Str_readline(FILE *fp, char **buf, size_t *cap);
-// Reads one line with fgets; only LF ends a line (a CR before it stays in the text).
+// Reads one line as fgets does; only LF ends a line (a CR before it stays in the text).
 int MRQ_Str_readline_buff(FILE *fp, char **buf, size_t *cap);
+// The same two readers, also storing in *length the number of characters of the
+// line read (terminator removed, NUL bytes included), so that a caller can tell
+// a NUL byte inside a line (strlen(*buf) < *length) from the line's end.
+int MRQ_Str_readline_counted(FILE *fp, char **buf, size_t *cap, size_t *length);
+int MRQ_Str_readline_buff_counted(FILE *fp, char **buf, size_t *cap, size_t *length);
 
 // In place: cuts trailing blanks (writes a NUL) and returns a pointer to the first
 // non-blank character of s.

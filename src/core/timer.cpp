@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "core/log.h"
-#include "core/util.h"
 
 namespace {
 
@@ -97,9 +96,9 @@ double MRQ_Timer_timeval_span(const struct timeval *a, const struct timeval *b) 
 }
 
 void MRQ_Timer_print_DDHHMMSS_sec(FILE *fp, double s) {
-  int day, hour, min, sec;
-  MRQ_Util_sec_to_day_hour_min_sec(s, &day, &hour, &min, &sec);
-  fprintf(fp, "%d day %02d hour %02d min %02d sec", day, hour, min, sec);
+  // 64-bit whole seconds: an int holds only 68 years of them.
+  const long long n = static_cast<long long>(s + 0.5);
+  fprintf(fp, "%lld day %02lld hour %02lld min %02lld sec", n / 86400, n / 3600 % 24, n / 60 % 60, n % 60);
 }
 
 void MRQ_Timer_print_DDHHMMSS(FILE *fp, const MRQ_Timer *t) {

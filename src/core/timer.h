@@ -53,7 +53,9 @@ double MRQ_Timer_get_avg_lap(const MRQ_Timer *t);
 // Seconds from a to b.
 double MRQ_Timer_timeval_span(const struct timeval *a, const struct timeval *b);
 // s rounded to the nearest whole second, printed as
-// "%d day %02d hour %02d min %02d sec" (no newline).
+// "%d day %02d hour %02d min %02d sec" (no newline); s from 0 to 10^15
+// (MRQ_TIMER_MAX_PRINTED_SECONDS).
+inline constexpr double MRQ_TIMER_MAX_PRINTED_SECONDS = 1e15;
 void MRQ_Timer_print_DDHHMMSS_sec(FILE *fp, double s);
 // MRQ_Timer_print_DDHHMMSS_sec of the timer's reading.
 void MRQ_Timer_print_DDHHMMSS(FILE *fp, const MRQ_Timer *t);

@@ -21,14 +21,10 @@ namespace {
 // whose end is an abort rather than exit code 1. The line is flushed first so that
 // it is not lost with a buffered log file.
 [[noreturn]] __attribute__((format(printf, 1, 2))) void fatal_abort(const char *fmt, ...) {
-  char *line = nullptr;
   va_list args;
   va_start(args, fmt);
-  const int ok = vasprintf(&line, fmt, args);
+  MRQ_vprint_fatal(fmt, args);
   va_end(args);
-  FILE *log = MOVRA_ERR ? MOVRA_ERR : stderr;
-  if (ok >= 0) fputs(line, log);
-  fflush(log);
   abort();
 }
 

@@ -166,7 +166,11 @@ void MRQ_Data_read_node_set_file(MRQ_Data *d, MRQ_IntArray *sel, const char *pat
     }
     MRQ_StrArray_delete_all(fields);
   }
+  // The line reader ends at a read error as at the end of the file (a folder
+  // opens but cannot be read): that must not pass for an empty list.
+  const bool unreadable = ferror(fp) != 0;
   fclose(fp);
+  if (unreadable) MRQ_fatal("ERROR: Cannot read the gene list file: %s\n", path);
 }
 
 void MRQ_Data_discretize(MRQ_Data *d, int k) {

@@ -67,8 +67,8 @@ void MRQ_Data_add_attributes(MRQ_Data *d, const char *key, MRQ_StrArray *values)
 
 // Appends to sel the indexes of the nodes named in column `column` (0-based)
 // of a tab-separated file, in order of first appearance. Unknown and repeated
-// names are warned about and skipped; a file that cannot be opened or a line
-// without that column ends the process.
+// names are warned about and skipped; a file that cannot be opened or read
+// (a folder, for one) or a line without that column ends the process.
 void MRQ_Data_read_node_set_file(MRQ_Data *d, MRQ_IntArray *sel, const char *path, int column);
 
 // Turns every node's values into k equal-width category codes in place, with

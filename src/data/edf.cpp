@@ -136,10 +136,11 @@ class EdfReader {
 
 void EdfReader::read(FILE *fp) {
   char *buf = nullptr;
-  size_t cap = 0;
+  size_t cap = 0, length = 0;
   int line = 0;
-  while (MRQ_Str_readline(fp, &buf, &cap) == 0) {
+  while (MRQ_Str_readline_counted(fp, &buf, &cap, &length) == 0) {
     line++;
+    movra_data::check_no_nul(buf, length, line, source_);
     if (buf[0] == '#') continue;
     char *text = MRQ_Str_trim(buf);
     if (text[0] == '\0') continue;
@@ -279,8 +280,10 @@ MRQ_Data *EdfReader::finish() {
       if (kept_column(c)) MRQ_StrArray_add_copy(values, a.values[c].c_str());
     }
     if (type_id_ != nullptr && MRQ_StrArray_size(values) != static_cast<size_t>(n)) {
-      fprintf(MOVRA_ERR, "ERROR: MRQ_EDF: inconsistent TypeID attribute number.\n");
-      MRQ_fatal("              attr=%s, n=%zu vs samples=%d\n", a.key.c_str(), MRQ_StrArray_size(values), n);
+      MRQ_fatal(
+          "ERROR: MRQ_EDF: inconsistent TypeID attribute number.\n              attr=%s, n=%zu vs "
+          "samples=%d\n",
+          a.key.c_str(), MRQ_StrArray_size(values), n);
     }
     MRQ_Data_add_attributes(d, a.key.c_str(), values);
     MRQ_StrArray_delete_all(values);

@@ -16,6 +16,7 @@
 #include "core/type_table.h"
 #include "data/reader_fields.h"
 
+using movra_data::check_no_nul;
 using movra_data::count_fields;
 using movra_data::fail_not_a_number;
 using movra_data::parse_value;
@@ -169,8 +170,10 @@ MRQ_Data *read_regular(FILE *fp, const MatrixSettings &s, char delim, const char
   std::vector<double> values;
   const int lc = s.label_columns;
   int n = -1, L = 0, k = 0;
-  while (MRQ_Str_readline_buff(fp, &line.buf, &line.cap) == 0) {
+  size_t length = 0;
+  while (MRQ_Str_readline_buff_counted(fp, &line.buf, &line.cap, &length) == 0) {
     L++;
+    check_no_nul(line.buf, length, L, source);
     if (L <= s.ignore + s.header_rows) continue;
     k++;
     const size_t count = count_fields(line.buf, delim);
@@ -373,8 +376,10 @@ int read_bare_values(FILE *fp, int header_rows, int label_columns, int *cols, bo
   LineBuffer line;
   std::vector<char *> fields;
   int L = 0;
-  while (MRQ_Str_readline_buff(fp, &line.buf, &line.cap) == 0) {
+  size_t length = 0;
+  while (MRQ_Str_readline_buff_counted(fp, &line.buf, &line.cap, &length) == 0) {
     L++;
+    check_no_nul(line.buf, length, L, kStreamName);
     if (L <= header_rows) continue;
     split_in_place(line.buf, '\t', fields);
     const int count = static_cast<int>(fields.size()) - label_columns;

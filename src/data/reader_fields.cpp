@@ -41,6 +41,10 @@ void fail_not_a_number(const char *source, int line, const char *field) {
   MRQ_fatal("ERROR: %s: line %d: not a number: \"%s\"\n", source, line, field);
 }
 
+void check_no_nul(const char *text, size_t length, int line, const char *source) {
+  if (strlen(text) < length) MRQ_fatal("ERROR: NUL byte in line %d of %s\n", line, source);
+}
+
 MRQ_Data *read_and_merge(MRQ_StrArray *paths, MRQ_KeyValues *args,
                          MRQ_Data *(*read_file)(const char *, MRQ_KeyValues *), const char *reader) {
   MRQ_Data *result = nullptr;

@@ -29,6 +29,11 @@ bool parse_value(const char *field, double *value);
 // Ends the process with the error for a value field that is no number.
 [[noreturn]] void fail_not_a_number(const char *source, int line, const char *field);
 
+// Ends the process with "ERROR: NUL byte in line %d of %s" when the line read
+// holds a NUL byte before its length (strlen(text) < length): such a line would
+// otherwise be cut short or pass for a blank one. Local.
+void check_no_nul(const char *text, size_t length, int line, const char *source);
+
 // Reads every path with read_file, in order: the first data set read is the
 // result and each later one is merged into it (MRQ_Data_append); a path that
 // cannot be read is warned about as "WARNING: <reader>: cannot read file".

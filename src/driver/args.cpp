@@ -110,7 +110,18 @@ void Args_open_log(Args *a, int rank, int size) {
   FILE *fp = fopen(dest.file.c_str(), "w");
   if (fp == nullptr) MRQ_fatal("ERROR: Cannot open log file: %s\n", dest.file.c_str());
   MOVRA_ERR = fp;
+  a->log_path = strdup(dest.file.c_str());
   if (dest.kind == LogKind::kNull) a->verbose = -1;
+}
+
+int Args_close_log(Args *a) {
+  if (MOVRA_ERR == stderr || a->log_path == nullptr) return 0;
+  bool failed = fflush(MOVRA_ERR) != 0 || ferror(MOVRA_ERR) != 0;
+  if (fclose(MOVRA_ERR) != 0) failed = true;
+  MOVRA_ERR = stderr;
+  if (!failed) return 0;
+  fprintf(stderr, "ERROR: Failed to write the log file: %s\n", a->log_path);
+  return 1;
 }
 
 void Args_show_help() {
@@ -234,6 +245,8 @@ void *option_target(Args *a, size_t row) {
   MRQ_fatal("ERROR: Unknown argument specified: %s\n", text);
 }
 
+[[noreturn]] void bad_dryrun_time() { MRQ_fatal("ERROR: --dryrun-time must be a finite number >= 0.\n"); }
+
 // Binds argv to `a` through the option table; a binding failure ends the process.
 void bind_command_line(Args *a, int argc, char **argv) {
   MRQ_KeyValues_Option table[kOptionRows + 1];
@@ -246,6 +259,8 @@ void bind_command_line(Args *a, int argc, char **argv) {
   const int r = MRQ_KeyValues_set_args(argc, argv, table);
   if (r == 0) return;
   const int position = r < 0 ? -r : r;
+  // The binder refuses a value that is not a finite number.
+  if (position < argc && strcmp(argv[position], "--dryrun-time") == 0) bad_dryrun_time();
   unknown_argument(position < argc ? argv[position] : "");
 }
 
@@ -258,6 +273,11 @@ void check_bandwidths(const Args *a) {
     const double h = a->H->data[i];
     if (!std::isfinite(h) || h <= 0.0) unknown_argument("-H");
   }
+}
+
+// A dry run's assumed task rate: 0 (no prediction) or a positive rate.
+void check_dryrun_time(const Args *a) {
+  if (!std::isfinite(a->dryrun_time) || a->dryrun_time < 0.0) bad_dryrun_time();
 }
 
 MRQ_DoubleArray *double_list(std::initializer_list<double> values) {
@@ -280,6 +300,7 @@ Args *Args_parse(int argc, char **argv) {
   Args *a = Args_new();
   bind_command_line(a, argc, argv);
   check_bandwidths(a);
+  check_dryrun_time(a);
   int rank = 0, size = 1;
   mpi_rank_and_size(&rank, &size);
   Args_open_log(a, rank, size);

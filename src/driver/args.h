@@ -73,6 +73,7 @@ struct Args {
   char *v1;                     // "--v1": reference list file of the validation mode
   char *v2;                     // "--v2": list file compared with it
   FILE *list_fp;                // this process's open list file, or null
+  char *log_path;               // the file this rank logs to (the null device too); null for standard error
 };
 
 // A new record with the defaults: input_type and Z_type "edf", method
@@ -99,3 +100,10 @@ Args *Args_parse(int argc, char **argv);
 // at it and sets a->verbose to -1 when it is the null device. Ends the process
 // with "ERROR: Cannot open log file: %s" when it cannot be opened. Local.
 void Args_open_log(Args *a, int rank, int size);
+
+// Closes this rank's log file at the end of the run and returns the exit
+// status: 0, or 1 after "ERROR: Failed to write the log file: %s" on standard
+// error when a write to it failed (a full device, for one). MOVRA_ERR is
+// standard error afterwards. Local: every rank checks its own log, after
+// MPI_Finalize, so that no rank waits for another.
+int Args_close_log(Args *a);

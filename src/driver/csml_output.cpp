@@ -61,11 +61,7 @@ void movral1_output_CSML(double **B, MRQ_IntArray *ylist, MRQ_IntArray *xlist, c
   MRQ_Network *net = network_of_kept_coefficients(B, ylist, xlist, D);
   MRQ_Network_layout_circle(net);
   FILE *fp = fopen(path, "w");
-  if (!fp) {
-    fprintf(MOVRA_ERR, "WARNING: Cannot open file: %s\n", path);
-    MRQ_Network_delete(net);
-    return;
-  }
+  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path);
   MRQ_CSML_write_fp(fp, net, nullptr);
   const bool failed = ferror(fp) != 0;
   if (fclose(fp) != 0 || failed) MRQ_fatal("ERROR: Cannot write file: %s\n", path);

@@ -11,6 +11,6 @@ struct MRQ_IntArray;
 // so two genes of one name stay two nodes. One edge per kept coefficient
 // (|B[i][j]| > 1e-05) from parent xlist[j] to target ylist[i], with the
 // properties "edgeScore" (the coefficient) and "EdgeType" (1 when negative, else
-// 0). A file that cannot be opened is a WARNING and nothing is written; a write
-// or close failure is an ERROR (exit 1). Reads B, the lists and D only. Local.
+// 0). A file that cannot be opened, or a write or close failure, is an ERROR
+// naming the file (exit 1). Reads B, the lists and D only. Local.
 void movral1_output_CSML(double **B, MRQ_IntArray *ylist, MRQ_IntArray *xlist, const char *path, MRQ_Data *D);

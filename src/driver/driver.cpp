@@ -68,6 +68,8 @@ MRQ_IntArray *read_gene_list(const Args *a, MRQ_Data *d, const char *file, int c
   fprintf(MOVRA_ERR, count_line, static_cast<int>(list->size));
   if (a->verbose >= 1) print_list(list_label, list);
   fflush(MOVRA_ERR);
+  // An empty list would make a run that computes nothing and looks successful.
+  if (list->size == 0) MRQ_fatal("ERROR: No gene of %s found in the data.\n", file);
   return list;
 }
 
@@ -141,15 +143,22 @@ void allocate_result_store(Args *a) {
 }  // namespace
 
 void movral1_fatal_all(const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  vfprintf(MOVRA_ERR, fmt, args);
-  va_end(args);
-  fflush(MOVRA_ERR);
-  int initialized = 0, finalized = 0;
+  int initialized = 0, finalized = 0, rank = 0;
   MPI_Initialized(&initialized);
   MPI_Finalized(&finalized);
-  if (initialized && !finalized) {
+  const bool mpi = initialized && !finalized;
+  if (mpi) MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  va_list args;
+  va_start(args, fmt);
+  // Every rank has the same line: rank 0's copy on the terminal is enough.
+  if (rank == 0) {
+    MRQ_vprint_fatal(fmt, args);
+  } else {
+    vfprintf(MOVRA_ERR, fmt, args);
+    fflush(MOVRA_ERR);
+  }
+  va_end(args);
+  if (mpi) {
     MPI_Barrier(MPI_COMM_WORLD);
     MPI_Finalize();
   }
@@ -303,7 +312,11 @@ void movral1_print_closing_lines(const Args *a, double elapsed) {
     fprintf(MOVRA_ERR, "Tasks/sec:\t%f\n", static_cast<double>(a->total_tasks) / elapsed);
   } else if (a->dryrun_time != 0.0) {
     fputs("DRY RUN PRIDICTED TIME: ", MOVRA_ERR);
-    MRQ_Timer_print_DDHHMMSS_sec(MOVRA_ERR, a->total_tasks / a->dryrun_time);
+    const double predicted = a->total_tasks / a->dryrun_time;
+    if (predicted > MRQ_TIMER_MAX_PRINTED_SECONDS)
+      fputs("more than 10^15 sec", MOVRA_ERR);
+    else
+      MRQ_Timer_print_DDHHMMSS_sec(MOVRA_ERR, predicted);
   }
   fflush(MOVRA_ERR);
 }

@@ -20,7 +20,8 @@ extern const char *const MOVRAL1_VERSION;
 // For errors that every rank finds alike (the same options, the same broadcast
 // data): prints the line on this rank's log and ends the process with status 1
 // after a barrier and MPI_Finalize, so that no rank ends, and the launcher does
-// not tear the job down, before every rank has written its line. Collective
+// not tear the job down, before every rank has written its line. Rank 0 also
+// writes the line to standard error when its log goes elsewhere. Collective
 // when MPI runs; a plain exit otherwise.
 [[noreturn]] void movral1_fatal_all(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 

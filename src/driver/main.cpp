@@ -31,8 +31,12 @@ int main(int argc, char **argv) {
 
   if (a->v1 && a->v2) validate_results(a);
   movral1_dispatch(a);
+  // Rank 0 writes the result files after the method's balancer runs. The other
+  // ranks wait for it here: a failure there ends the job through MPI_Abort,
+  // which can hang the launcher when it meets ranks already in MPI_Finalize.
+  MPI_Barrier(MPI_COMM_WORLD);
 
   movral1_print_closing_lines(a, MRQ_Timer_get(run_timer));
   MPI_Finalize();
-  return 0;
+  return Args_close_log(a);
 }

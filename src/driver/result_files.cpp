@@ -23,12 +23,21 @@ std::string format_numbered(const char *prefix, int number) {
   return std::string(prefix) + digits;
 }
 
+// Longest name of one path component on the usual file systems.
+constexpr size_t kMaxFileNameBytes = 255;
+
 // A gene name is used in a file name only when it keeps the file inside the
-// prefix's folder.
-bool names_a_plain_file(const char *name) {
+// prefix's folder, cannot be taken for the numbered name of another gene (only
+// digits), and keeps the file's own name, "<prefix base name>.<gene>", within
+// kMaxFileNameBytes.
+bool names_a_plain_file(const char *prefix, const char *name) {
   if (name == nullptr) return false;
-  std::string_view s(name);
-  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string_view::npos;
+  const std::string_view s(name), p(prefix);
+  if (s.empty() || s == "." || s == ".." || s.find('/') != std::string_view::npos) return false;
+  if (s.find_first_not_of("0123456789") == std::string_view::npos) return false;
+  const size_t slash = p.rfind('/');
+  const size_t base = slash == std::string_view::npos ? p.size() : p.size() - slash - 1;
+  return base + 1 + s.size() <= kMaxFileNameBytes;
 }
 
 void put_be16(unsigned char *p, int v) {
@@ -40,10 +49,11 @@ int get_be16(const unsigned char *p) {
   return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
 }
 
-// Writes one coefficient-matrix file; returns false when it cannot be opened.
-bool write_matrix_file(const std::string &name, const double *row, int rows, int cols) {
+// Writes one coefficient-matrix file; ends the process when it cannot be
+// opened or written.
+void write_matrix_file(const std::string &name, const double *row, int rows, int cols) {
   FILE *fp = fopen(name.c_str(), "w");
-  if (fp == nullptr) return false;
+  if (fp == nullptr) MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) fprintf(fp, c == 0 ? "%f" : "\t%f", row[r + static_cast<long>(c) * rows]);
     fputc('\n', fp);
@@ -51,7 +61,6 @@ bool write_matrix_file(const std::string &name, const double *row, int rows, int
   bool failed = ferror(fp) != 0;
   if (fclose(fp) != 0) failed = true;
   if (failed) MRQ_fatal("ERROR: Failed to write file: %s\n", name.c_str());
-  return true;
 }
 
 }  // namespace
@@ -202,7 +211,7 @@ void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const
     if (names != nullptr) {
       const char *gene = MRQ_Data_get_name(names, g);
       std::string by_name = std::string(prefix) + "." + (gene != nullptr ? gene : "");
-      if (names_a_plain_file(gene) && used.count(by_name) == 0) {
+      if (names_a_plain_file(prefix, gene) && used.count(by_name) == 0) {
         name = by_name;
       } else {
         fprintf(MOVRA_ERR, "WARNING: Gene name \"%s\" cannot name a coefficient file; writing %s instead.\n",
@@ -210,10 +219,6 @@ void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const
       }
     }
     used.insert(name);
-    if (!write_matrix_file(name, B[i], rows, cols)) {
-      fprintf(MOVRA_ERR, "WARNING: Cannot open file: %s\n", name.c_str());
-      fprintf(MOVRA_ERR, "         Skipping this file.\n");
-      fflush(MOVRA_ERR);
-    }
+    write_matrix_file(name, B[i], rows, cols);
   }
 }

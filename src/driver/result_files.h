@@ -118,8 +118,10 @@ int read_binary_file(FILE *fp, int *a, int *b, int *c, int *d);
 // Writes one file per target position i of ylist: rows lines of cols values,
 // value (r, c) = B[i][r + c * rows]. Named "<prefix>.%06d" with gene + 1, or
 // "<prefix>.<gene name>" when names is given; a name that would leave the
-// prefix's folder or repeat an earlier target's falls back to the number with
-// a WARNING. A file that cannot be opened is skipped with a WARNING; a write
-// that fails ends the process with an ERROR. Local (rank 0, main thread).
+// prefix's folder, is made of digits only, makes the file's own name longer
+// than 255 bytes or repeats an earlier target's falls back to the number with
+// a WARNING, so that no target's file replaces another's. A file that cannot be
+// opened or written ends the process with an ERROR naming it. Local (rank 0,
+// main thread).
 void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix,
                       MRQ_Data *names);

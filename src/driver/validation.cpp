@@ -195,10 +195,10 @@ int report_missing(const Args *a, Table &table) {
   return count;
 }
 
-[[noreturn]] void end_validation() {
+[[noreturn]] void end_validation(Args *a) {
   fflush(MOVRA_ERR);
   MPI_Finalize();
-  exit(0);
+  exit(Args_close_log(a));
 }
 
 }  // namespace
@@ -240,5 +240,5 @@ void validate_results(Args *a) {
 
   fprintf(MOVRA_ERR, "\nTOTAL DIFF NUM = %d\n", count);
   fputs(count == 0 ? "\n !! VALIDATION SUCCEEDED !!\n" : "\n !! VALIDATION FAILED !!\n", MOVRA_ERR);
-  end_validation();
+  end_validation(a);
 }

@@ -145,10 +145,45 @@ const char *probe_id(const MRQ_Node *node, const char *probe_key) {
   return node->name;
 }
 
+// True when a property key or text value of obj needs U+FFFD in the document.
+bool properties_need_replacement(const CSMLObject *obj) {
+  for (size_t i = 0; i < CSMLObject_num_properties(obj); i++) {
+    const MRQ_Object *o = CSMLObject_get_property_value(obj, i);
+    if (MRQ_XML_needs_replacement(CSMLObject_get_property_key(obj, i)) ||
+        (MRQ_Object_type(o) == MRQ_TYPE_STRING &&
+         MRQ_XML_needs_replacement(static_cast<const char *>(MRQ_Object_ptr(o)))))
+      return true;
+  }
+  return false;
+}
+
+std::string readable_name(const MRQ_Node *node) {
+  return MRQ_XML_replace_invalid(node->name ? node->name : "");
+}
+
+// One WARNING per gene whose written texts lose characters to U+FFFD.
+void warn_of_replacements(const MRQ_Node *node, const char *display, const char *probe) {
+  if (!MRQ_XML_needs_replacement(display) && !MRQ_XML_needs_replacement(probe) &&
+      !properties_need_replacement(node->obj))
+    return;
+  fprintf(MOVRA_ERR,
+          "WARNING: CSML: Gene \"%s\" has characters that XML cannot hold; they are written as U+FFFD.\n",
+          readable_name(node).c_str());
+}
+
+void warn_of_replacements(const MRQ_Edge *e) {
+  if (!properties_need_replacement(e->obj)) return;
+  fprintf(MOVRA_ERR,
+          "WARNING: CSML: Edge \"%s\" -> \"%s\" has characters that XML cannot hold; they are written as "
+          "U+FFFD.\n",
+          readable_name(e->parent).c_str(), readable_name(e->child).c_str());
+}
+
 void put_entity(FILE *fp, const MRQ_Node *node, int n, const WriterOptions &o, const AliasMap &aliases) {
   const CSMLObject *obj = node->obj;
   // A node without an alias is shown by its name.
   const char *display = aliases.lookup(node->alias ? node->alias : node->name);
+  warn_of_replacements(node, display, probe_id(node, o.probe));
   fprintf(fp, "<csml:entity id=\"e%d\" name=\"", n);
   MRQ_XML_fputs_escaped(display, fp);
   fprintf(fp, "\" type=\"%s\">\n", CSMLObject_get_CSO_type_name(obj));
@@ -195,6 +230,7 @@ void put_synthesised_edge_properties(FILE *fp, const MRQ_Edge *e, int t, double 
 
 void put_fact(FILE *fp, const MRQ_Network *net, const NodeIndex &index, size_t j, int show_name) {
   const MRQ_Edge *e = edge_at(net, j);
+  warn_of_replacements(e);
   const int n = static_cast<int>(j + 1);
   const double score = edge_score(net, e);
   bool missing = false;
@@ -263,6 +299,7 @@ void put_connector_view(FILE *fp, bool output) {
 
 void put_process(FILE *fp, const MRQ_Network *net, const NodeIndex &index, size_t j) {
   const MRQ_Edge *e = edge_at(net, j);
+  warn_of_replacements(e);
   const int p = static_cast<int>(j + 1);
   const int in = static_cast<int>(2 * j + 1);
   const int out = static_cast<int>(2 * j + 2);

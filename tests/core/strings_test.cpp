@@ -197,6 +197,42 @@ TEST(LineReaders, LineEndsOfBothReaders) {
   }
 }
 
+using CountedReader = int (*)(FILE *, char **, size_t *, size_t *);
+
+TEST(LineReaders, CountedReadersTellNulBytesFromTheLineEnd) {
+  using namespace std::string_literals;
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<size_t> lengths, text_lengths;  // characters read; up to the first NUL
+  };
+  const Case cases[] = {
+      {"NUL first", "\0x\ny\n"s, {2, 1}, {0, 1}},
+      {"NUL inside", "ab\0c\n"s, {4}, {2}},
+      {"NUL last, no LF", "a\nb\0"s, {1, 2}, {1, 1}},
+      {"no NUL", "abc\n\nd"s, {3, 0, 1}, {3, 0, 1}},
+      {"NUL past a chunk", std::string(1500, 'w') + "\0\n"s, {1501}, {1500}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (CountedReader reader : {MRQ_Str_readline_counted, MRQ_Str_readline_buff_counted}) {
+      FILE *fp = stream_of(c.bytes);
+      char *buf = nullptr;
+      size_t cap = 0, length = 0;
+      std::vector<size_t> lengths, text_lengths;
+      while (reader(fp, &buf, &cap, &length) == 0) {
+        lengths.push_back(length);
+        text_lengths.push_back(strlen(buf));
+        EXPECT_GT(cap, length);
+      }
+      EXPECT_EQ(lengths, c.lengths);
+      EXPECT_EQ(text_lengths, c.text_lengths);
+      free(buf);
+      fclose(fp);
+    }
+  }
+}
+
 TEST(LineReaders, LongLinesAreReturnedWhole) {
   // Lengths around the 1023-character chunks, with and without a terminator.
   for (size_t n : {1022u, 1023u, 1024u, 2046u, 2047u, 3000u}) {

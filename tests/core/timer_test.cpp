@@ -152,9 +152,15 @@ TEST(Timer, PrintsRoundedDaysHoursMinutesSeconds) {
     const char *text;
   };
   const Case cases[] = {
-      {90061.4, "1 day 01 hour 01 min 01 sec"}, {59.5, "0 day 00 hour 01 min 00 sec"},
-      {0.4, "0 day 00 hour 00 min 00 sec"},     {86399.6, "1 day 00 hour 00 min 00 sec"},
-      {3599.0, "0 day 00 hour 59 min 59 sec"},  {10 * 86400.0 + 23 * 3600.0, "10 day 23 hour 00 min 00 sec"},
+      {90061.4, "1 day 01 hour 01 min 01 sec"},
+      {59.5, "0 day 00 hour 01 min 00 sec"},
+      {0.4, "0 day 00 hour 00 min 00 sec"},
+      {86399.6, "1 day 00 hour 00 min 00 sec"},
+      {3599.0, "0 day 00 hour 59 min 59 sec"},
+      {10 * 86400.0 + 23 * 3600.0, "10 day 23 hour 00 min 00 sec"},
+      // Past the 2^31 seconds of an int, up to the largest printed value.
+      {3e9, "34722 day 05 hour 20 min 00 sec"},
+      {1e15, "11574074074 day 01 hour 46 min 40 sec"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(printed([&](FILE *fp) { MRQ_Timer_print_DDHHMMSS_sec(fp, c.seconds); }), c.text) << c.seconds;

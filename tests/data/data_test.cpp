@@ -154,6 +154,9 @@ TEST_F(DataTest, NodeSetFileErrors) {
   const std::string missing = path("missing.txt");
   EXPECT_EXIT(MRQ_Data_read_node_set_file(d, sel, missing.c_str(), 0), ExitedWithCode(1),
               HasSubstr("ERROR: cannot open file: " + missing + "\n"));
+  // A folder opens for reading but cannot be read: not an empty list.
+  EXPECT_EXIT(MRQ_Data_read_node_set_file(d, sel, dir_.c_str(), 0), ExitedWithCode(1),
+              HasSubstr("ERROR: Cannot read the gene list file: " + dir_.string() + "\n"));
   MRQ_IntArray_delete(sel);
   MRQ_Data_delete(d);
 }

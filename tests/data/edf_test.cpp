@@ -18,6 +18,7 @@ namespace {
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
+using namespace std::string_literals;
 
 std::string meta(const MRQ_Data *d, const char *key) {
   const char *v = MRQ_KeyValues_get_string(d->meta, key);
@@ -197,6 +198,10 @@ TEST_F(EdfReader, BadInputEndsTheRun) {
       {"empty file", "", nullptr, "ERROR: MRQ_EDF: %p: no data lines\n"},
       {"name without values", "g1\t1\ng2\n", nullptr,
        "ERROR: MRQ_EDF: %p: line 2: a node name without values\n"},
+      // A line that starts with NUL would read as blank and its gene be lost.
+      {"NUL first", "g1\t1\t2\n\0g2\t3\t4\n"s, nullptr, "ERROR: NUL byte in line 2 of %p\n"},
+      {"NUL among the values", "g1\t1\0\t2\n"s, nullptr, "ERROR: NUL byte in line 1 of %p\n"},
+      {"NUL in a meta line", "$Version\0\t1.0\ng1\t1\n"s, nullptr, "ERROR: NUL byte in line 1 of %p\n"},
   };
   expect_errors(cases);
 }

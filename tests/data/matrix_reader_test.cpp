@@ -13,6 +13,7 @@ namespace {
 
 using testing::ExitedWithCode;
 using testing::HasSubstr;
+using namespace std::string_literals;
 
 using MatrixReader = ReaderTest<MRQ_DataMatrix_read_file>;
 
@@ -210,6 +211,8 @@ TEST_F(MatrixReader, BadInputEndsTheRun) {
        "ERROR: %p: line 2: not a number: \"z\"\n"},
       {"transposed without data lines", "id\tg1\n", "trans,H=1,L=1",
        "ERROR: %p: no data lines after 1 leading lines\n"},
+      {"NUL first", "g1\tA\t1\n\0g2\tB\t2\n"s, nullptr, "ERROR: NUL byte in line 2 of %p\n"},
+      {"NUL among the values", "g1\tA\t1\t2\0\n"s, nullptr, "ERROR: NUL byte in line 1 of %p\n"},
   };
   expect_errors(cases);
 }
@@ -280,6 +283,13 @@ TEST_F(MatrixReader, BareValues) {
         MRQ_DataMatrix_read_values_buff_fp(f, 0, 0, buf, &rows, &cols, 4);
       },
       ExitedWithCode(1), HasSubstr("ERROR: MRQ_DataMatrix: Buffer full.\n"));
+  const std::string nul = file("nul.txt", "1\t2\n\0\t3\n"s);
+  EXPECT_EXIT(
+      {
+        FILE *f = fopen(nul.c_str(), "r");
+        MRQ_DataMatrix_read_values_fp(f, 0, 0, &rows, &cols);
+      },
+      ExitedWithCode(1), HasSubstr("ERROR: NUL byte in line 2 of (stream)\n"));
 }
 
 }  // namespace

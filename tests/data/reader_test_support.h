@@ -73,7 +73,7 @@ class ReaderTest : public ScratchFiles {
   // for the file's path).
   struct ErrorCase {
     const char *what;
-    const char *text;
+    std::string text;
     const char *args;
     std::string message;
   };

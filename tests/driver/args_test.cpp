@@ -296,7 +296,6 @@ TEST(ArgsParse, BadCommandLinesAreUnknownArguments) {
       {{"in.edf", "-m", "semlasso", "--bogus"}, "--bogus"},
       {{"-q", "abc"}, "-q"},
       {{"-q", "3x"}, "-q"},
-      {{"--dryrun-time", "fast"}, "--dryrun-time"},
       {{"-H"}, "-H"},
       {{"-H", "0.1,abc"}, "-H"},
       {{"-H", "0"}, "-H"},
@@ -310,6 +309,19 @@ TEST(ArgsParse, BadCommandLinesAreUnknownArguments) {
         parse(c.words), ExitedWithCode(1),
         testing::ContainsRegex("^ERROR: Unknown argument specified: " + std::string(c.named) + "\n$"));
   }
+}
+
+TEST(ArgsParse, DryrunTimeIsZeroOrAPositiveRate) {
+  MRQ_init();
+  for (const char *bad : {"-1", "-0.5", "fast", "inf", "nan", "1e999"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EXIT(parse({"--dryrun-time", bad, "in.edf"}), ExitedWithCode(1),
+                testing::ContainsRegex("^ERROR: --dryrun-time must be a finite number >= 0\\.\n$"));
+  }
+  EXPECT_EXIT(parse({"in.edf", "--dryrun-time"}), ExitedWithCode(1),
+              testing::ContainsRegex("^ERROR: --dryrun-time must be a finite number >= 0\\.\n$"));
+  EXPECT_EQ(parse({"--dryrun-time", "0", "in.edf"})->dryrun_time, 0.0);
+  EXPECT_EQ(parse({"--dryrun-time", "1e-300", "in.edf"})->dryrun_time, 1e-300);
 }
 
 TEST(ArgsParse, HelpPrintsTheHelpTextAndExitsZero) {

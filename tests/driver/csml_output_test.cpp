@@ -156,14 +156,15 @@ TEST(CsmlOutput, ARepeatedTargetKeepsItsFirstEdge) {
   EXPECT_EQ(doc.facts[0].score, "0.500000");
 }
 
-TEST(CsmlOutput, UnopenablePathIsAWarning) {
+TEST(CsmlOutput, UnopenablePathEndsTheRunNamingIt) {
   MRQ_Data *d = five_genes();
   MRQ_IntArray *y = ints({0});
   MRQ_IntArray *x = ints({1});
   double row[] = {0.5};
   double *B[] = {row};
-  const std::string log = logged([&] { movral1_output_CSML(B, y, x, "/nonexistent/dir/net.csml", d); });
-  EXPECT_EQ(log, "WARNING: Cannot open file: /nonexistent/dir/net.csml\n");
+  MRQ_init();
+  EXPECT_EXIT(movral1_output_CSML(B, y, x, "/nonexistent/dir/net.csml", d), ::testing::ExitedWithCode(1),
+              "ERROR: Cannot open file: /nonexistent/dir/net.csml\n$");
   MRQ_IntArray_delete(y);
   MRQ_IntArray_delete(x);
   MRQ_Data_delete(d);

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,6 +48,13 @@ TEST(ClosingLines, DryRunPredictionHasNoNewline) {
             "All time: 1 day 01 hour 01 min 01 sec\n"
             "X-ALL-TIME:\t90061.400000\n"
             "DRY RUN PRIDICTED TIME: 0 day 10 hour 00 min 00 sec");
+  // Up to 10^15 seconds go through the day printer; more do not fit it.
+  a->dryrun_time = 4e-9;  // 9 x 10^14 seconds
+  EXPECT_THAT(logged([&] { movral1_print_closing_lines(a, 0.4); }),
+              testing::EndsWith("DRY RUN PRIDICTED TIME: 10416666666 day 16 hour 00 min 00 sec"));
+  a->dryrun_time = 1e-300;
+  EXPECT_THAT(logged([&] { movral1_print_closing_lines(a, 0.4); }),
+              testing::EndsWith("X-ALL-TIME:\t0.400000\nDRY RUN PRIDICTED TIME: more than 10^15 sec"));
   a->dryrun_time = 0.0;
   EXPECT_EQ(logged([&] { movral1_print_closing_lines(a, 0.4); }),
             "All the calculations finished. [Total tasks = 3600000]\n"

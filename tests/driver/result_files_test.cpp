@@ -216,39 +216,58 @@ TEST_F(ResultFiles, CoefficientMatrixFilesByNumberAndByName) {
   EXPECT_EQ(read_file(by_name / "coef.BRCA1"), "1.000000\t2.000000\t3.000000\n");
 }
 
-TEST_F(ResultFiles, GeneNamesThatWouldLeaveTheFolderOrRepeatFallBackToNumbers) {
+TEST_F(ResultFiles, GeneNamesThatCannotNameTheirOwnFileFallBackToNumbers) {
+  // The file's own name is "c.<gene>": 2 + 253 bytes fit, 2 + 254 do not.
+  const std::string longest(253, 'L'), too_long(254, 'T');
+  const std::vector<std::string> genes = {"../up", "",       ".", "..",    "A",     "A",
+                                          "ok",    "000002", "7", longest, too_long};
   MRQ_Data *names = MRQ_Data_new();
-  for (const char *n : {"../up", "", ".", "..", "A", "A", "ok"}) {
-    MRQ_StrArray_add_copy(names->names, n);
-    MRQ_StrArray_add_copy(names->aliases, n);
+  for (const std::string &n : genes) {
+    MRQ_StrArray_add_copy(names->names, n.c_str());
+    MRQ_StrArray_add_copy(names->aliases, n.c_str());
   }
-  std::vector<double> store(7, 0.5);
+  std::vector<double> store(genes.size(), 0.5);
   std::vector<double *> B;
-  for (int i = 0; i < 7; ++i) B.push_back(&store[i]);
+  MRQ_IntArray *all = MRQ_IntArray_new();
+  for (size_t i = 0; i < genes.size(); ++i) {
+    B.push_back(&store[i]);
+    MRQ_IntArray_add(all, static_cast<int>(i));
+  }
   capture_log();
   std::string prefix = (dir / "c").string();
-  movral1_output_B(B.data(), ints({0, 1, 2, 3, 4, 5, 6}), 1, 1, prefix.c_str(), names);
+  movral1_output_B(B.data(), all, 1, 1, prefix.c_str(), names);
   std::vector<std::string> files;
   for (const auto &e : fs::directory_iterator(dir))
     if (e.path().filename() != "log") files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, std::vector<std::string>(
-                       {"c.000001", "c.000002", "c.000003", "c.000004", "c.000006", "c.A", "c.ok"}));
+  // One file per target: the digit names "000002" and "7" do not take the
+  // numbered files of genes 2 and 7.
+  std::vector<std::string> expected = {"c.000001", "c.000002", "c.000003",    "c.000004",
+                                       "c.000006", "c.000008", "c.000009",    "c.000011",
+                                       "c.A",      "c.ok",     "c." + longest};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
   EXPECT_FALSE(fs::exists(dir.parent_path() / "up"));
   std::string text = log();
-  EXPECT_NE(text.find("WARNING: Gene name \"../up\""), std::string::npos) << text;
+  for (const char *fallback : {"\"../up\"", "\"000002\" cannot name a coefficient file; writing",
+                               "\"7\" cannot name a coefficient file"})
+    EXPECT_NE(text.find(std::string("WARNING: Gene name ") + fallback), std::string::npos) << fallback;
   EXPECT_NE(text.find(prefix + ".000006 instead"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"" + too_long + "\" cannot name a coefficient file; writing " + prefix + ".000011"),
+            std::string::npos);
+  EXPECT_EQ(text.find(longest + "\" cannot"), std::string::npos);
 }
 
-TEST_F(ResultFiles, UnopenableCoefficientFileIsSkippedWithAWarning) {
+TEST_F(ResultFiles, UnopenableCoefficientFileEndsTheRunNamingIt) {
   std::vector<double> store = {1.0, 2.0};
   double *B[] = {store.data(), store.data() + 1};
-  capture_log();
   fs::create_directory(dir / "c.000001");  // a folder where the first file would go
   std::string prefix = (dir / "c").string();
-  movral1_output_B(B, ints({0, 1}), 1, 1, prefix.c_str(), nullptr);
-  EXPECT_EQ(log(), "WARNING: Cannot open file: " + prefix + ".000001\n         Skipping this file.\n");
-  EXPECT_EQ(read_file(dir / "c.000002"), "2.000000\n");
+  EXPECT_EXIT(movral1_output_B(B, ints({0, 1}), 1, 1, prefix.c_str(), nullptr), ::testing::ExitedWithCode(1),
+              "^ERROR: Cannot open file: " + prefix + ".000001\n$");
+  const std::string missing = (dir / "none" / "c").string();
+  EXPECT_EXIT(movral1_output_B(B, ints({0}), 1, 1, missing.c_str(), nullptr), ::testing::ExitedWithCode(1),
+              "^ERROR: Cannot open file: " + missing + ".000001\n$");
 }
 
 TEST_F(ResultFiles, WriteFailuresEndTheRunNamingTheFile) {

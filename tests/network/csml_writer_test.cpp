@@ -19,6 +19,7 @@
 #include "network/drawing.h"
 #include "network/layout.h"
 #include "network/network.h"
+#include "network/xml_text.h"
 
 namespace {
 
@@ -221,6 +222,60 @@ TEST(CSMLWriter, PropertyLinesByTypeWithEscaping) {
             "<csml:property key=\"note&lt;&apos;&gt;\" value=\"a&amp;b&quot;c\" type=\"String\"/>\n"
             "<csml:property key=\"series\" value=\"1.000000:2.500000\"/>\n");
   EXPECT_TRUE(contains(write(net).doc, lines));
+  MRQ_Network_delete(net);
+}
+
+TEST(CSMLWriter, EscapingWritesWhatXmlCannotCarryAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char *what, *text;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"entities", "a&<>\"'", "a&amp;&lt;&gt;&quot;&apos;"},
+      {"TAB, LF, CR, DEL and C1 are XML characters", "\t\n\r\x7F\xC2\x85", "\t\n\r\x7F\xC2\x85"},
+      {"other C0 controls",
+       "a\x01"
+       "b\x1F",
+       "a" + fffd + "b" + fffd},
+      {"two-, three- and four-byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a surrogate is one character", "x\xED\xA0\x80y", "x" + fffd + "y"},
+      {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", fffd + fffd},
+      {"overlong forms", "\xC0\x80\xE0\x80\xAF", fffd + fffd},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd},
+      {"stray continuation bytes, one each", "\x80\xBF", fffd + fffd},
+      {"a cut sequence before an entity", "\xE2\x82&", fffd + fffd + "&amp;"},
+      {"Latin-1 byte", "caf\xE9", "caf" + fffd},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MRQ_XML_escape(c.text), c.escaped);
+    EXPECT_EQ(printed([&](FILE *fp) { MRQ_XML_fputs_escaped(c.text, fp); }), c.escaped);
+    EXPECT_EQ(MRQ_XML_needs_replacement(c.text), c.escaped.find(fffd) != std::string::npos);
+  }
+  EXPECT_EQ(MRQ_XML_replace_invalid("a&\x01"), "a&" + fffd);
+}
+
+TEST(CSMLWriter, GeneTextsXmlCannotCarryKeepTheDocumentWellFormed) {
+  MRQ_Network *net = MRQ_Network_new();
+  MRQ_Network_add_node(net, MRQ_Node_new("bad\x01name", "al\xFFias"));
+  MRQ_Network_add_node(net, MRQ_Node_new("fine", "fine"));
+  MRQ_Network_add_node(net, MRQ_Node_new("g\xED\xA0\x80", nullptr));
+  CSMLObject_add_property_string(MRQ_Network_get_node(net, 1)->obj, "note", "x\x02");
+  MRQ_Edge *e = MRQ_Network_add_edge_index(net, 1, 0);
+  MRQ_Edge_add_property_int(e, "EdgeType", 0);
+  MRQ_Network_layout_circle(net);
+  const Written w = write(net);
+  EXPECT_TRUE(well_formed(w.doc));
+  EXPECT_TRUE(contains(w.doc, "name=\"al\xEF\xBF\xBDias\""));
+  EXPECT_TRUE(contains(w.doc, "value=\"bad\xEF\xBF\xBDname\""));
+  EXPECT_TRUE(contains(w.doc, "value=\"x\xEF\xBF\xBD\" type=\"String\""));
+  // One warning per gene, naming it readably.
+  const char *tail = "\" has characters that XML cannot hold; they are written as U+FFFD.\n";
+  EXPECT_EQ(count(w.log, "WARNING: CSML: Gene"), 3u) << w.log;
+  for (const char *name : {"bad\xEF\xBF\xBDname", "fine", "g\xEF\xBF\xBD"})
+    EXPECT_TRUE(contains(w.log, std::string("WARNING: CSML: Gene \"") + name + tail)) << name;
   MRQ_Network_delete(net);
 }
 
