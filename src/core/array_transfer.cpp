@@ -1,5 +1,6 @@
 #include "core/array_transfer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -105,10 +106,9 @@ void unpack(const char *in, size_t total, size_t count, MRQ_StrArray *a, const c
 void bcast_packed_strings(const MRQ_StrArray *src, MRQ_StrArray *dst, size_t count, bool root_rank, int root,
                           MPI_Comm comm, PackBuffer &buffer, const char *where) {
   const size_t total = bcast_count(root_rank ? packed_bytes(src) : 0, root, comm);
-  const int bytes = mpi_count(total, where);
   buffer.reserve(total, where);
   if (root_rank) pack(src, buffer.data());
-  MPI_Bcast(buffer.data(), bytes, MPI_CHAR, root, comm);
+  MRQ_MPI_Bcast_chunked(buffer.data(), total, MPI_CHAR, root, comm);
   if (!root_rank) unpack(buffer.data(), total, count, dst, where);
 }
 
@@ -146,13 +146,12 @@ void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_
   for (size_t i = 0; i < n; ++i) {
     MRQ_IntArray *record = *pblock + i;
     const size_t m = bcast_count(root_rank ? record->size : 0, root, comm);
-    const int count = mpi_count(m, where);
     if (!root_rank) {
       MRQ_IntArray_init(record, m);
       if (record->capacity < m || (m > 0 && !record->data)) allocation_failed(where);
       record->size = m;
     }
-    MPI_Bcast(record->data, count, MPI_INT, root, comm);
+    MRQ_MPI_Bcast_chunked(record->data, m, MPI_INT, root, comm);
   }
 }
 
@@ -211,4 +210,19 @@ void MRQ_StrArray_ar_MPI_Bcast(MRQ_StrArray **pblock, size_t *pn, int root, MPI_
     const size_t count = bcast_count(root_rank ? record->size : 0, root, comm);
     bcast_packed_strings(record, record, count, root_rank, root, comm, buffer, where);
   }
+}
+
+void MRQ_MPI_Bcast_chunked(void *buf, size_t count, MPI_Datatype type, int root, MPI_Comm comm,
+                           size_t max_piece) {
+  int type_size = 0;
+  MPI_Type_size(type, &type_size);
+  const size_t piece = std::min(std::max<size_t>(max_piece, 1), static_cast<size_t>(INT_MAX));
+  char *at = static_cast<char *>(buf);
+  // One message even for no elements, as a plain broadcast of 0 elements.
+  size_t done = 0;
+  do {
+    const size_t now = std::min(piece, count - done);
+    MPI_Bcast(at + done * static_cast<size_t>(type_size), static_cast<int>(now), type, root, comm);
+    done += now;
+  } while (done < count);
 }

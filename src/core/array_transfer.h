@@ -7,13 +7,16 @@
 //
 // Sizes travel as one MPI_UNSIGNED_LONG each (a "count message"); int elements
 // as MPI_INT; strings packed back to back as MPI_CHAR, each followed by its NUL.
-// One message carries at most INT_MAX elements or bytes: a larger array is a
-// FATAL ERROR on every rank that learns the size (before any element moves),
-// and so is an allocation that a receiving rank cannot make.
+// One message carries at most INT_MAX elements: a larger int array is a FATAL
+// ERROR on every rank that learns the size (before any element moves), and so
+// is an allocation that a receiving rank cannot make. The packed bytes of a
+// string array, the records of MRQ_IntArray_MPI_Bcast_ar, and
+// MRQ_MPI_Bcast_chunked travel in pieces of at most INT_MAX.
 #pragma once
 
 #include <mpi.h>
 
+#include <climits>
 #include <cstddef>
 
 #include "core/numeric_arrays.h"
@@ -31,7 +34,8 @@ void MRQ_IntArray_MPI_Bcast_copy(MRQ_IntArray *a, int root, MPI_Comm comm);
 
 // Collective. Broadcasts a block of *pn records. Only the root's *pblock and *pn
 // are read; the other ranks receive a new block (free it with
-// MRQ_IntArray_delete_ar) and its record count in *pn.
+// MRQ_IntArray_delete_ar) and its record count in *pn. A record of more than
+// INT_MAX elements travels in pieces of at most INT_MAX.
 void MRQ_IntArray_MPI_Bcast_ar(MRQ_IntArray **pblock, size_t *pn, int root, MPI_Comm comm);
 
 // Point to point: the size (tag 0), then the elements (tag 1) to dest.
@@ -54,3 +58,9 @@ void MRQ_StrArray_MPI_Bcast(MRQ_StrArray **pa, int root, MPI_Comm comm);
 // and *pn are read; the other ranks receive a new block (free it with
 // MRQ_StrArray_delete_ar_all) and its record count in *pn.
 void MRQ_StrArray_ar_MPI_Bcast(MRQ_StrArray **pblock, size_t *pn, int root, MPI_Comm comm);
+
+// Collective. Broadcasts count elements of type at buf from root as consecutive
+// messages of at most max_piece (and at most INT_MAX) elements each; every rank
+// passes the same count and a buffer of that many elements.
+void MRQ_MPI_Bcast_chunked(void *buf, size_t count, MPI_Datatype type, int root, MPI_Comm comm,
+                           size_t max_piece = INT_MAX);

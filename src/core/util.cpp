@@ -5,26 +5,17 @@
 #include <cstring>
 
 #include "core/numeric_arrays.h"
+#include "core/sample_draws.h"
 #include "core/timer.h"
+
+using sample_draws::draw_distinct;
 
 namespace {
 
 char MRQ_Util_buff[256];
 uint32_t MRQ_Util_badrnd32_prev = 0;
 
-// Fills out[m .. k - 1] with values of 0 .. n - 1 distinct from every earlier
-// entry, redrawing a value that is already there.
-template <class T>
-void draw_distinct(long n, int k, T *out, int m) {
-  for (int i = m; i < k; ++i) {
-    bool repeated;
-    do {
-      out[i] = static_cast<T>(random() % n);
-      repeated = false;
-      for (int j = 0; j < i && !repeated; ++j) repeated = out[j] == out[i];
-    } while (repeated);
-  }
-}
+long random_below(long n) { return random() % n; }
 
 }  // namespace
 
@@ -110,22 +101,22 @@ int MRQ_Util_job_start(int q, int r, int k) {
 
 void MRQ_Util_random_sample(int n, int k, int *out) {
   if (n < k || k <= 0) return;
-  draw_distinct(n, k, out, 0);
+  draw_distinct(n, k, out, 0, random_below);
 }
 
 void MRQ_Util_random_sample_ushort(unsigned short n, int k, unsigned short *out) {
   if (n < k || k <= 0) return;
-  draw_distinct(n, k, out, 0);
+  draw_distinct(n, k, out, 0, random_below);
 }
 
 void MRQ_Util_random_sample_fix(int n, int k, int *out, int m) {
   if (n < k || m >= k) return;
-  draw_distinct(n, k, out, m);
+  draw_distinct(n, k, out, m, random_below);
 }
 
 void MRQ_Util_random_sample_fix_ushort(unsigned short n, int k, unsigned short *out, int m) {
   if (n < k || m >= k) return;
-  draw_distinct(n, k, out, m);
+  draw_distinct(n, k, out, m, random_below);
 }
 
 void MRQ_Util_random_sample_set(const int *set, int n, int k, int *out) {

@@ -14,7 +14,7 @@
 namespace {
 
 const MRQ_IntArray *parents_of(const MRQ_Network *net, size_t i) {
-  return static_cast<const MRQ_IntArray *>(net->parents->data[i]);
+  return MRQ_Network_get_parent_indexes(net, static_cast<int>(i));
 }
 
 CSMLObject *node_obj(const MRQ_Network *net, size_t i) {

@@ -9,10 +9,6 @@ namespace {
 
 using movra::network::check_node_index;
 
-const MRQ_IntArray *parents_of(const MRQ_Network *net, int i) {
-  return static_cast<const MRQ_IntArray *>(net->parents->data[i]);
-}
-
 // One step of a search: the neighbour at a position (-1 past the last one) and
 // whether it is a parent (rather than a child) of the node it is reached from.
 struct Step {
@@ -63,7 +59,7 @@ MRQ_Array *MRQ_Network_collect_paths_index(const MRQ_Network *net, int from, int
   check_node_index(net, from, "MRQ_Network_collect_paths_index");
   check_node_index(net, to, "MRQ_Network_collect_paths_index");
   auto next = [net](int v, int pos) {
-    const MRQ_IntArray *parents = parents_of(net, v);
+    const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, v);
     return Step{static_cast<size_t>(pos) < parents->size ? parents->data[pos] : -1, true};
   };
   auto record = [&](const std::vector<int> &link, const std::vector<bool> &) {
@@ -83,7 +79,7 @@ MRQ_IntArray *MRQ_Network_collect_udpaths_index(const MRQ_Network *net, const MR
   check_node_index(net, to, "MRQ_Network_collect_udpaths_index");
   // Positions run over the parents, then on into the node's child list.
   auto next = [&](int v, int pos) {
-    const MRQ_IntArray *parents = parents_of(net, v);
+    const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, v);
     const size_t k = static_cast<size_t>(pos);
     if (k < parents->size) return Step{parents->data[k], true};
     if (parents_only || k - parents->size >= children[v].size) return Step{-1, true};

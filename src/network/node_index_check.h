@@ -7,12 +7,16 @@
 
 namespace movra::network {
 
-// Ends with "FATAL ERROR: <function>(): node index i out of range (N nodes)."
-// unless 0 <= i < N.
+// Ends with "FATAL ERROR: <function>(): node index i out of range (n nodes)."
+// unless 0 <= i < n. Shared with the graph kinds.
+inline void check_node_index(long long i, size_t n, const char *function) {
+  if (i < 0 || static_cast<unsigned long long>(i) >= n)
+    MRQ_fatal("FATAL ERROR: %s(): node index %lld out of range (%zu nodes).\n", function, i, n);
+}
+
+// The same for the nodes of a network.
 inline void check_node_index(const MRQ_Network *net, int i, const char *function) {
-  const size_t n = MRQ_Network_num_nodes(net);
-  if (i < 0 || static_cast<size_t>(i) >= n)
-    MRQ_fatal("FATAL ERROR: %s(): node index %d out of range (%zu nodes).\n", function, i, n);
+  check_node_index(i, MRQ_Network_num_nodes(net), function);
 }
 
 }  // namespace movra::network

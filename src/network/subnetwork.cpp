@@ -12,10 +12,6 @@ namespace {
 
 using movra::network::check_node_index;
 
-const MRQ_IntArray *parents_of(const MRQ_Network *net, int i) {
-  return static_cast<const MRQ_IntArray *>(net->parents->data[i]);
-}
-
 void check_node_indexes(const MRQ_Network *net, const MRQ_IntArray *list, const char *function) {
   for (size_t k = 0; k < list->size; k++) check_node_index(net, list->data[k], function);
 }
@@ -78,7 +74,7 @@ MRQ_Network *MRQ_Network_subnetwork_index(const MRQ_Network *net, const MRQ_IntA
   Subnetwork sub(net);
   const std::vector<int> selected = sub.take_selection(sel);
   for (int c : selected) {
-    const MRQ_IntArray *parents = parents_of(net, c);
+    const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, c);
     for (size_t m = 0; m < parents->size; m++)
       if (sub.has(parents->data[m])) sub.copy_edge(parents->data[m], c);
   }
@@ -121,7 +117,7 @@ MRQ_Network *MRQ_Network_subnetwork_index_collect(const MRQ_Network *net, const 
       if (expanded[static_cast<size_t>(v)]) continue;
       expanded[static_cast<size_t>(v)] = true;
       sub.take(v);
-      const MRQ_IntArray *parents = parents_of(net, v);
+      const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, v);
       for (size_t m = 0; m < parents->size; m++) {
         const int p = parents->data[m];
         // A self-loop has its one end expanded right now: it is copied here.

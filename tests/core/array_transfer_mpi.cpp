@@ -6,6 +6,7 @@
 //   array_transfer_mpi oversize   a count above INT_MAX, which must be refused
 #include <mpi.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -178,6 +179,28 @@ void str_block_bcast() {
 
 // The size field claims more than one message can carry; every rank must stop
 // before any element moves.
+void chunked_bcast_splits_into_pieces() {
+  for (int root = 0; root < nprocs; ++root) {
+    std::vector<double> v(10, -1.0);
+    if (rank == root)
+      for (int i = 0; i < 10; ++i) v[i] = 0.5 * i + root;
+    wire.clear();
+    MRQ_MPI_Bcast_chunked(v.data(), v.size(), MPI_DOUBLE, root, MPI_COMM_WORLD, 3);
+    for (int i = 0; i < 10; ++i) CHECK(v[i] == 0.5 * i + root);
+    CHECK(
+        (wire == std::vector<WireCall>{{MPI_DOUBLE, 3}, {MPI_DOUBLE, 3}, {MPI_DOUBLE, 3}, {MPI_DOUBLE, 1}}));
+  }
+  // No elements: one empty message; the default piece is one message.
+  wire.clear();
+  MRQ_MPI_Bcast_chunked(nullptr, 0, MPI_INT, 0, MPI_COMM_WORLD);
+  CHECK((wire == std::vector<WireCall>{{MPI_INT, 0}}));
+  int x[4] = {1, 2, 3, 4};
+  if (rank != 0) std::fill(x, x + 4, 0);
+  wire.clear();
+  MRQ_MPI_Bcast_chunked(x, 4, MPI_INT, 0, MPI_COMM_WORLD);
+  CHECK((wire == std::vector<WireCall>{{MPI_INT, 4}}) && x[3] == 4);
+}
+
 void oversize_is_refused() {
   MRQ_IntArray *a = MRQ_IntArray_new();
   if (rank == 0) a->size = static_cast<size_t>(INT_MAX) + 1;
@@ -209,6 +232,7 @@ int main(int argc, char **argv) {
   int_send_and_receive();
   str_bcast_keeps_empty_strings();
   str_block_bcast();
+  chunked_bcast_splits_into_pieces();
   int total = 0;
   PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
   if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);

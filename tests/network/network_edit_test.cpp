@@ -31,7 +31,8 @@ std::vector<std::string> node_aliases(const MRQ_Network *net) {
 }
 
 TEST(NetworkEdit, RenamingNodesTakesTheFirstMatchingRow) {
-  MRQ_Network *net = network_of(4, {{0, 1}});
+  MRQ_Network *net = network_of(5, {{0, 1}});
+  MRQ_Node_set_name(MRQ_Network_get_node(net, 4), nullptr);  // matches no row
   MRQ_StrMatrix *table = table_of(
       "g9\tnine\n"
       "g1\tfirst\n"
@@ -40,6 +41,8 @@ TEST(NetworkEdit, RenamingNodesTakesTheFirstMatchingRow) {
       "g2\ttwo\n"
       "g3\t\n");  // an empty field gives an empty name
   MRQ_Network_replace_node_names(net, table);
+  EXPECT_EQ(MRQ_Network_node_name(net, 4), nullptr);
+  MRQ_Network_remove_node_index(net, 4);
   EXPECT_EQ(node_names(net), (std::vector<std::string>{"g0", "first", "two", ""}));
   EXPECT_EQ(node_aliases(net), (std::vector<std::string>{"G0", "G1", "G2", "G3"}));
   EXPECT_EQ(MRQ_Network_find_edge_name(net, "g0", "first"), MRQ_Network_get_edge(net, 0));
@@ -147,6 +150,19 @@ TEST(NetworkEdit, UnionJoinsNodesAndEdgesByName) {
   EXPECT_EQ(MRQ_Network_num_edges(a), 2u);  // the sources stay
   EXPECT_EQ(MRQ_Network_num_nodes(b), 3u);
   MRQ_Network_delete(u);
+
+  // A node without a name matches no node: it joins from every source, and its
+  // edges, which have no named end to join, are left out.
+  MRQ_Network *nameless = network_of(2, {{0, 1}, {1, 0}});
+  MRQ_Node_set_name(MRQ_Network_get_node(nameless, 1), nullptr);
+  MRQ_Network *twice[] = {nameless, nameless};
+  EXPECT_EQ(logged([&] { u = MRQ_Network_merge_union(twice, 2); }),
+            "MRQ_Network:  added 2 nodes.\nMRQ_Network:  added 1 nodes.\n");
+  EXPECT_EQ(MRQ_Network_num_nodes(u), 3u);
+  EXPECT_EQ(node_aliases(u), (std::vector<std::string>{"G0", "G1", "G1"}));
+  EXPECT_EQ(MRQ_Network_num_edges(u), 0u);
+  MRQ_Network_delete(u);
+  MRQ_Network_delete(nameless);
 
   EXPECT_EQ(logged([&] { u = MRQ_Network_merge_union(pair, 0); }), "");
   EXPECT_EQ(MRQ_Network_num_nodes(u), 0u);

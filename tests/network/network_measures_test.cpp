@@ -117,6 +117,29 @@ TEST(NetworkMeasures, BetweennessAndComponentsOfALongChain) {
   MRQ_Network_delete(net);
 }
 
+TEST(NetworkMeasures, BetweennessWithMoreShortestPathsThanAnIntCounts) {
+  // Forty diamonds in a row: hub h_i = 3i, its children 3i + 1 and 3i + 2, both
+  // parents of h_(i+1). From h_0 there are 2^40 shortest paths to h_40.
+  const int d = 40;
+  EdgeList edges;
+  for (int i = 0; i < d; i++)
+    for (int side : {1, 2}) {
+      edges.emplace_back(3 * i, 3 * i + side);
+      edges.emplace_back(3 * i + side, 3 * i + 3);
+    }
+  MRQ_Network *net = network_of(3 * d + 1, edges);
+  // Every path from one of the 3k nodes before hub k to one of the 3 (d - k)
+  // after it passes the hub; a side node carries half of the paths from the
+  // 3i + 1 nodes up to its hub to the 3 (d - i) - 2 nodes past the next hub.
+  std::vector<double> expected(static_cast<size_t>(3 * d + 1));
+  for (int k = 0; k <= d; k++) expected[static_cast<size_t>(3 * k)] = 9.0 * k * (d - k);
+  for (int i = 0; i < d; i++)
+    for (int side : {1, 2})
+      expected[static_cast<size_t>(3 * i + side)] = (3.0 * i + 1) * (3.0 * (d - i) - 2) / 2;
+  EXPECT_EQ(betweenness(net), expected);
+  MRQ_Network_delete(net);
+}
+
 TEST(NetworkMeasures, ConnectedComponents) {
   struct Case {
     const char *what;

@@ -62,7 +62,8 @@ TEST(Subnetwork, Cases) {
        {3, 0},
        -1,
        {{"g3", "g0", "g1", "g2"}, {{1, 2}, {2, 3}, {3, 0}}}},
-      // Both paths 0 -> 2: the direct edge, then over 1; 0 -> 1 is met again.
+      // 0 -> 1 joins first; of the paths from 0 to 2 the one over 1 comes first
+      // (2's parents are 1, then 0) and meets 0 -> 1 again, then the direct edge.
       {"paths, shared edges once",
        MRQ_Network_subnetwork_index_dist,
        3,

@@ -1,0 +1,138 @@
+#include "data/data_keys.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "data_builder.h"
+#include "reader_test_support.h"
+
+namespace {
+
+using testing::ExitedWithCode;
+using Ints = std::vector<int>;
+
+// One node whose values are the column numbers, with the given key lists
+// (an empty vector: no list).
+MRQ_Data *keyed(const Ints &primary, const Ints &secondary, int n = -1) {
+  if (n < 0) n = static_cast<int>(std::max(primary.size(), secondary.size()));
+  std::vector<double> row(static_cast<size_t>(n));
+  for (int j = 0; j < n; j++) row[j] = j;
+  MRQ_Data *d = data_of({"a"}, {row});
+  if (!primary.empty()) d->primary = int_list(primary);
+  if (!secondary.empty()) d->secondary = int_list(secondary);
+  return d;
+}
+
+std::vector<double> columns(const MRQ_Data *d) { return {d->X, d->X + d->n}; }
+
+TEST(DataKeys, SortByEitherKey) {
+  MRQ_Data *d = keyed({2, 1, 2, 1}, {1, 2, 0, 1});
+  MRQ_Data_sort_by_primary(d);
+  EXPECT_EQ(columns(d), (std::vector<double>{3, 1, 2, 0}));
+  EXPECT_EQ(ints_of(d->primary), (Ints{1, 1, 2, 2}));
+  EXPECT_EQ(ints_of(d->secondary), (Ints{1, 2, 0, 1}));
+  EXPECT_EQ(d->Y, d->X);
+  MRQ_Data_sort_by_secondary(d);
+  EXPECT_EQ(columns(d), (std::vector<double>{2, 3, 0, 1}));
+  EXPECT_EQ(ints_of(d->secondary), (Ints{0, 1, 1, 2}));
+  EXPECT_EQ(ints_of(d->primary), (Ints{2, 1, 2, 1}));
+  MRQ_Data_delete(d);
+
+  // Extreme IDs: a comparison by subtraction would overflow.
+  MRQ_Data *e = keyed({INT_MAX, INT_MIN, 0}, {1, 1, 1});
+  MRQ_Data_sort_by_primary(e);
+  EXPECT_EQ(ints_of(e->primary), (Ints{INT_MIN, 0, INT_MAX}));
+  EXPECT_EQ(columns(e), (std::vector<double>{1, 2, 0}));
+  MRQ_Data_delete(e);
+}
+
+TEST(DataKeys, SortWithoutAKeyListWarnsAndChangesNothing) {
+  MRQ_init();  // progress lines go to standard error
+  struct Case {
+    Ints primary, secondary;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {{}, {1, 2}, "WARNING: primary key ID is not set.\n"},
+      {{2, 1}, {}, "WARNING: secondary key ID is not set.\n"},
+      {{}, {}, "WARNING: primary key ID is not set.\n"},
+  };
+  for (const Case &c : cases) {
+    for (auto sort : {MRQ_Data_sort_by_primary, MRQ_Data_sort_by_secondary}) {
+      MRQ_Data *d = keyed(c.primary, c.secondary, 2);
+      testing::internal::CaptureStderr();
+      sort(d);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+      EXPECT_EQ(columns(d), (std::vector<double>{0, 1}));
+      MRQ_Data_delete(d);
+    }
+  }
+}
+
+TEST(DataKeys, CountingQueries) {
+  MRQ_Data *d = keyed({1, 3, 1, 1, 3, 3}, {1, 1, 2, 2, 2, 3});
+  auto take = [](MRQ_IntArray *a) {
+    Ints v = ints_of(a);
+    MRQ_IntArray_delete(a);
+    return v;
+  };
+  EXPECT_EQ(take(MRQ_Data_get_replicates(d)), (Ints{3, 0, 3}));
+  EXPECT_EQ(take(MRQ_Data_get_timepoints(d)), (Ints{2, 3, 1}));
+  EXPECT_EQ(take(MRQ_Data_get_dynamic_points(d)), (Ints{3, 6}));
+  EXPECT_EQ(take(MRQ_Data_unique_secondaryID(d)), (Ints{1, 2, 3}));
+  EXPECT_EQ(MRQ_Data_max_primaryID(d), 3);
+  EXPECT_EQ(MRQ_Data_max_secondaryID(d), 3);
+  EXPECT_EQ(MRQ_Data_max_replicates(d), 3);
+  MRQ_Data_delete(d);
+
+  MRQ_Data *same = keyed({1, 1, 1}, {4, 4, 4});
+  EXPECT_EQ(take(MRQ_Data_get_dynamic_points(same)), (Ints{1, 1, 1}));  // counts 0, 0, 0, 3
+  MRQ_Data_delete(same);
+  MRQ_Data *equal = keyed({1, 1, 1}, {1, 1, 1});
+  EXPECT_EQ(take(MRQ_Data_get_dynamic_points(equal)), Ints{});
+  MRQ_Data_delete(equal);
+  MRQ_Data *order = keyed({1, 1, 1, 1}, {5, 2, 5, 1});
+  EXPECT_EQ(take(MRQ_Data_unique_secondaryID(order)), (Ints{5, 2, 1}));
+  MRQ_Data_delete(order);
+}
+
+TEST(DataKeys, QueriesWithoutKeyLists) {
+  MRQ_Data *none = keyed({}, {}, 3);
+  EXPECT_EQ(MRQ_Data_max_primaryID(none), 1);
+  EXPECT_EQ(MRQ_Data_max_secondaryID(none), 1);
+  EXPECT_EQ(MRQ_Data_max_replicates(none), 1);
+  EXPECT_EQ(MRQ_Data_get_replicates(none), nullptr);
+  MRQ_Data_delete(none);
+  // Either list missing: the list queries give NULL.
+  MRQ_Data *half = keyed({1, 2}, {}, 2);
+  EXPECT_EQ(MRQ_Data_get_replicates(half), nullptr);
+  EXPECT_EQ(MRQ_Data_get_timepoints(half), nullptr);
+  EXPECT_EQ(MRQ_Data_get_dynamic_points(half), nullptr);
+  EXPECT_EQ(MRQ_Data_unique_secondaryID(half), nullptr);
+  EXPECT_EQ(MRQ_Data_max_primaryID(half), 2);
+  MRQ_Data_delete(half);
+  // Empty lists.
+  MRQ_Data *empty = keyed({}, {}, 0);
+  empty->primary = MRQ_IntArray_new();
+  empty->secondary = MRQ_IntArray_new();
+  EXPECT_EQ(MRQ_Data_max_primaryID(empty), -1);
+  EXPECT_EQ(MRQ_Data_max_secondaryID(empty), -1);
+  MRQ_Data_delete(empty);
+}
+
+TEST(DataKeysDeathTest, IdsBelowOneEndTheProcess) {
+  MRQ_init();
+  EXPECT_EXIT(MRQ_Data_get_replicates(keyed({1, 2, 0}, {1, 1, 1})), ExitedWithCode(1),
+              "^ERROR: MRQ_Data_get_replicates\\(\\): Primary ID contains 0 at the 3-th value column.\n$");
+  EXPECT_EXIT(MRQ_Data_get_replicates(keyed({-4, 1}, {1, 1})), ExitedWithCode(1),
+              "^ERROR: MRQ_Data_get_replicates\\(\\): Primary ID contains -4 at the 1-th value column.\n$");
+  EXPECT_EXIT(MRQ_Data_get_timepoints(keyed({1, 1}, {1, 0})), ExitedWithCode(1),
+              "^ERROR: MRQ_Data_get_timepoints\\(\\): Secondary ID contains 0 at the 2-th value column.\n$");
+  EXPECT_EXIT(
+      MRQ_Data_get_dynamic_points(keyed({1, 1}, {-1, 2})), ExitedWithCode(1),
+      "^ERROR: MRQ_Data_get_dynamic_points\\(\\): Secondary ID contains -1 at the 1-th value column.\n$");
+}
+
+}  // namespace
