@@ -4,16 +4,32 @@
 #   2. the whole "semlasso" run against a glmnet loop and huge's neighbourhood selection;
 #   3. parallel efficiency of "vkplasso" over OpenMP threads and over mpirun ranks, beside the
 #      machine's own ceiling: independent one-thread copies of the path benchmark run at once;
+#   4. genome scale: "semlasso" on all cores but one over the whole ALL leukaemia set (12,625
+#      probes x 128 samples) and over a synthetic 20,000 x 200 set, wall time and peak resident
+#      memory, against the glmnet loop projected from 20 random targets' paths; and the whole
+#      process on a synthetic 1,000 x 128 set against the glmnet loop, on all cores but one and
+#      on one;
 # and the precision and recall of the semlasso edges on a synthetic network.
-#   bench/compare.sh            (installs the R packages it needs, builds, runs; ~15 min)
-# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data),
-# SECTIONS (default "paths semlasso recovery ceiling vkplasso"; recovery needs one of the first two).
+#   bench/compare.sh [SECTION...]   (installs the R packages it needs, builds, runs; ~30 min)
+#   bench/compare.sh genome         (the genome-scale sections alone: genome_all genome_synthetic
+#                                    whole1000; ~10 min)
+# Sections: paths semlasso recovery ceiling vkplasso genome_all genome_synthetic whole1000
+# (recovery needs one of the first two); the arguments, else SECTIONS, else all of them.
+# Environment: RUNS (best of, default 3), PATH_REPEATS (default 10 on the example data).
+# The ALL set is exported from Debian's r-bioc-all package (a benchmark dependency only, like
+# glmnet and huge: r-bioc-all, r-cran-glmnet, r-cran-huge).
 # shellcheck disable=SC2317  # the sections are called by name from SECTIONS
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-3}
-SECTIONS=${SECTIONS:-paths semlasso recovery ceiling vkplasso}
+all_sections="paths semlasso recovery ceiling vkplasso genome_all genome_synthetic whole1000"
+requested=("$@")
+((${#requested[@]})) || read -ra requested <<<"${SECTIONS:-$all_sections}"
+sections=()
+for section in "${requested[@]}"; do
+  if [[ $section == genome ]]; then sections+=(genome_all genome_synthetic whole1000); else sections+=("$section"); fi
+done
 PATH_REPEATS=${PATH_REPEATS:-10}
 THREADS_LIST=(1 2 4 8 12 14)
 RANKS_LIST=(2 3 4 5)
@@ -26,12 +42,16 @@ synthetic=$work/synthetic-2000x200.edf
 synthetic_edges=$work/synthetic-2000x200.edges.tsv
 python=/usr/bin/python3
 mkdir -p "$work"
-declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup ceiling_efficiency
+# All cores but one: the thread count of the genome-scale runs.
+many=$(($(nproc) > 1 ? $(nproc) - 1 : 1))
+declare -A data_file=([example]=$example [synthetic]=$synthetic [synthetic1000]=$work/synthetic-1000x128.edf
+  [all]=$work/all-12625x128.edf [synthetic20000]=$work/synthetic-20000x200.edf)
+declare -A sem_ratio sem_ratio_net sem_one_thread sem_speedup ceiling_efficiency semlasso_failure
 
 # Packages for the comparison only (CI does not need them).
 install_bench_packages() {
   local missing=() p
-  for p in r-base-core r-cran-glmnet r-cran-huge python3-numpy; do
+  for p in r-base-core r-cran-glmnet r-cran-huge r-bioc-all python3-numpy; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   ((${#missing[@]})) || return 0
@@ -49,7 +69,8 @@ build() {
   cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
 }
 
-mpirun_flags=(--oversubscribe --bind-to none)
+# shellcheck disable=SC2054  # "self,vader" is one value
+mpirun_flags=(--oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader)
 [[ $(id -u) -ne 0 ]] || mpirun_flags+=(--allow-run-as-root)
 
 # Arithmetic and formatting.
@@ -122,45 +143,48 @@ semlasso_run() {
   OMP_NUM_THREADS=$threads best_wall "$bin" "$file" -m semlasso --out-list "$prefix" "$@" | cut -d' ' -f1
 }
 
-semlasso_section() {
-  out "## 2. Whole \"semlasso\" run (seconds, wall clock, best of $RUNS; R on one core)"
+# Whole "semlasso" runs against the glmnet loop and huge, one row per named data set
+# (example, synthetic, synthetic1000).
+semlasso_table() {
+  local title=$1
+  shift
+  out "## $title (seconds, wall clock, best of $RUNS; R on one core)"
   out ""
-  out "| data | ours 1 thread | ours 14 threads | glmnet loop | huge mb | glmnet/ours14 | huge/ours14 |" \
-    "ours14 dry run | glmnet/(ours14 - dry run) | ours1/glmnet | 1t/14t |"
+  out "| data | ours 1 thread | ours $many threads | glmnet loop | huge mb | glmnet/ours$many | huge/ours$many |" \
+    "ours$many dry run | glmnet/(ours$many - dry run) | ours1/glmnet | 1t/${many}t |"
   out "|---|---|---|---|---|---|---|---|---|---|---|"
-  local name file t1 t14 dry glmnet huge
-  for name in example synthetic; do
-    [[ $name == example ]] && file=$example || file=$synthetic
+  local name file t1 tm dry glmnet huge
+  for name in "$@"; do
+    file=${data_file[$name]}
     t1=$(semlasso_run 1 "$file" "$work/sem-$name-1t")
-    t14=$(semlasso_run 14 "$file" "$work/sem-$name")
-    dry=$(semlasso_run 14 "$file" "$work/sem-$name-dry" --dryrun)
+    tm=$(semlasso_run "$many" "$file" "$work/sem-$name")
+    dry=$(semlasso_run "$many" "$file" "$work/sem-$name-dry" --dryrun)
     glmnet=$(field <(run_r semlasso "$file") glmnet_loop_s)
     huge=$(field <(run_r huge "$file") huge_mb_s)
-    if [[ $t1 == failed || $t14 == failed ]]; then
-      out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | - | - | - | - | - | - |"
-      semlasso_failure=$(head -1 "$work/failed.err")
+    if [[ $t1 == failed || $tm == failed ]]; then
+      out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | - | - | - | - | - | - |"
+      semlasso_failure[$name]=$(head -1 "$work/failed.err")
       continue
     fi
-    out "| $(basename "$file") | $t1 | $t14 | $glmnet | $huge | $(calc "%.1f" "$glmnet / $t14") |" \
-      "$(calc "%.1f" "$huge / $t14") | $dry | $(calc "%.1f" "$glmnet / ($t14 - $dry)") |" \
-      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $t14") |"
-    sem_ratio[$name]=$(calc "%.1f" "$glmnet / $t14")
-    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($t14 - $dry)")
+    out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | $(calc "%.1f" "$glmnet / $tm") |" \
+      "$(calc "%.1f" "$huge / $tm") | $dry | $(calc "%.1f" "$glmnet / ($tm - $dry)") |" \
+      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $tm") |"
+    sem_ratio[$name]=$(calc "%.1f" "$glmnet / $tm")
+    sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($tm - $dry)")
     sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
-    sem_speedup[$name]=$(calc "%.1f" "$t1 / $t14")
+    sem_speedup[$name]=$(calc "%.1f" "$t1 / $tm")
   done
   out ""
-  if [[ -n ${semlasso_failure:-} ]]; then
-    out "Our semlasso run failed: $semlasso_failure"
-  else
-    local n
-    for n in example synthetic; do
-      out "- $n: 14 threads >= 50x the glmnet loop: ${sem_ratio[$n]}x $(verdict "${sem_ratio[$n]}" ">=" 50)" \
-        "(${sem_ratio_net[$n]}x without the dry run: $(verdict "${sem_ratio_net[$n]}" ">=" 50)); one thread <= 1/10" \
-        "of the loop: ${sem_one_thread[$n]} $(verdict "${sem_one_thread[$n]}" "<=" 0.1); 14 threads >= 8x one" \
-        "thread: ${sem_speedup[$n]}x $(verdict "${sem_speedup[$n]}" ">=" 8)."
-    done
-  fi
+  for name in "$@"; do
+    if [[ -n ${semlasso_failure[$name]:-} ]]; then
+      out "- $name: our semlasso run failed: ${semlasso_failure[$name]}"
+      continue
+    fi
+    out "- $name: $many threads >= 50x the glmnet loop: ${sem_ratio[$name]}x $(verdict "${sem_ratio[$name]}" ">=" 50)" \
+      "(${sem_ratio_net[$name]}x without the dry run: $(verdict "${sem_ratio_net[$name]}" ">=" 50)); one thread <= 1/10" \
+      "of the loop: ${sem_one_thread[$name]} $(verdict "${sem_one_thread[$name]}" "<=" 0.1); $many threads >= 8x one" \
+      "thread: ${sem_speedup[$name]}x $(verdict "${sem_speedup[$name]}" ">=" 8)."
+  done
   out ""
   out "Ours: the whole process (MPI start, reading, standardising, all regressions, list files);"
   out "dry run: the same command with \"--dryrun\" (MPI start, reading, standardising, no regression)."
@@ -170,11 +194,13 @@ semlasso_section() {
   out ""
 }
 
+semlasso_section() { semlasso_table '2. Whole "semlasso" run' example synthetic; }
+
 recovery_section() {
   out "## Edge recovery on the synthetic network (no target)"
   out ""
   local lists=("$work"/sem-synthetic.[0-9]*) source
-  if [[ -e ${lists[0]} && -z ${semlasso_failure:-} ]]; then
+  if [[ -e ${lists[0]} && -z ${semlasso_failure[synthetic]:-} ]]; then
     source="semlasso list file of the 14-thread run"
     "$python" bench/edge_recovery.py "$synthetic_edges" --lists "${lists[@]}" >"$work/recovery.txt"
   else
@@ -307,14 +333,16 @@ vkplasso_section() {
     e14w=$(calc "%.2f" "$base_t / $t14 / 14")
     r5=$(calc "%.2f" "$c12 / $c_np5")
     r5w=$(calc "%.2f" "$t12 / $t_np5")
-    out "- efficiency at 14 threads >= 0.85: compute $e14 $(verdict "$e14" ">=" 0.85), whole run $e14w" \
-      "$(verdict "$e14w" ">=" 0.85)."
+    out "- efficiency at 14 threads: compute $e14, whole run $e14w."
     if [[ -n ${ceiling_efficiency[14]:-} ]]; then
-      out "- relative to the machine (14 independent copies reach ${ceiling_efficiency[14]}, see the ceiling above): compute" \
-        "$(calc "%.2f" "$e14 / ${ceiling_efficiency[14]}"), whole run $(calc "%.2f" "$e14w / ${ceiling_efficiency[14]}")."
+      local rc rcw
+      rc=$(calc "%.2f" "$e14 / ${ceiling_efficiency[14]}")
+      rcw=$(calc "%.2f" "$e14w / ${ceiling_efficiency[14]}")
+      out "- at least 0.9 of the machine's ceiling (14 independent copies reach ${ceiling_efficiency[14]}, see above):" \
+        "compute $rc $(verdict "$rc" ">=" 0.9), whole run $rcw $(verdict "$rcw" ">=" 0.9)."
     fi
-    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.85 of the one-process 12-thread rate: compute $r5" \
-      "$(verdict "$r5" ">=" 0.85), whole run $r5w $(verdict "$r5w" ">=" 0.85)."
+    out "- mpirun -np 5 (4 workers x 3 threads) >= 0.9 of the one-process 12-thread rate: compute $r5" \
+      "$(verdict "$r5" ">=" 0.9), whole run $r5w $(verdict "$r5w" ">=" 0.9)."
   fi
   out ""
   out "Whole = wall time of the run (both phases, MPI start, reading); compute = whole minus a"
@@ -325,7 +353,137 @@ vkplasso_section() {
   out ""
 }
 
+# A synthetic set of the generator, drawn once: NAME GENES SAMPLES MODULES.
+synthetic_set() {
+  local file=${data_file[$1]}
+  [[ -s $file ]] || "$python" bench/synthetic_network.py "$file" "${file%.edf}.edges.tsv" --genes "$2" \
+    --samples "$3" --modules "$4" --seed 1
+}
+
+# The whole ALL leukaemia set of r-bioc-all (12,625 probes x 128 samples, the expression values
+# the example was cut from) as EDF, written as the example is.
+all_set() {
+  local file=${data_file[all]}
+  # shellcheck disable=SC2016  # R code
+  [[ -s $file ]] || Rscript -e '
+    suppressPackageStartupMessages(library(ALL))
+    data(ALL)
+    x <- Biobase::exprs(ALL)
+    values <- apply(x, 1, function(r) paste(sprintf("%f", r), collapse = "\t"))
+    writeLines(c("$Version\t1.0", paste(rownames(x), values, sep = "\t")), commandArgs(trailingOnly = TRUE))' "$file"
+}
+
+# One "semlasso" run on $many threads with --out-list only: "wall_seconds peak_rss_bytes", or
+# "failed" (its standard error kept in $work/failed.err).
+semlasso_peak() {
+  local file=$1 prefix=$2 t0 t1
+  t0=$(date +%s.%N)
+  if ! OMP_NUM_THREADS=$many /usr/bin/time -v -o "$work/peak.time" "$bin" "$file" -m semlasso --out-list "$prefix" \
+    >"$work/last.out" 2>"$work/last.err"; then
+    cp "$work/last.err" "$work/failed.err"
+    echo failed
+    return
+  fi
+  t1=$(date +%s.%N)
+  echo "$(calc "%.2f" "$t1 - $t0") $(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 * 1024 }' "$work/peak.time")"
+}
+
+# Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and sets
+# g_genes g_samples g_wall g_rss g_loop (g_wall "failed" and g_failure when ours failed).
+genome_case() {
+  local name=$1 title=$2 file=${data_file[$1]} load r_out
+  g_genes=$(grep -vc '^\$' "$file")
+  g_samples=$(awk -F'\t' '!/^\$/ { sub(/\t$/, ""); print NF - 1; exit }' "$file")
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  read -r g_wall g_rss <<<"$(semlasso_peak "$file" "$work/genome-$name")"
+  load="$load / $(cut -d' ' -f1-3 /proc/loadavg)"
+  [[ $g_wall != failed ]] || g_failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
+  r_out=$work/genome-$name.r.txt
+  run_r sampled "$file" 20 1 >"$r_out"
+  g_loop=$(field "$r_out" glmnet_projected_loop_s)
+  out "## $title"
+  out ""
+  out "| data | genes x samples | ours, $many threads, s | peak RSS, GB | glmnet ms/path (20 targets) |" \
+    "projected glmnet loop, s | loop/ours | load average before / after ours |"
+  out "|---|---|---|---|---|---|---|---|"
+  if [[ $g_wall == failed ]]; then
+    out "| $(basename "$file") | $g_genes x $g_samples | failed | - | $(field "$r_out" glmnet_sampled_ms_per_path) |" \
+      "$(calc "%.0f" "$g_loop") | - | $load |"
+  else
+    out "| $(basename "$file") | $g_genes x $g_samples | $g_wall | $(calc "%.2f" "$g_rss / 1e9") |" \
+      "$(field "$r_out" glmnet_sampled_ms_per_path) | $(calc "%.0f" "$g_loop") | $(calc "%.0f" "$g_loop / $g_wall") | $load |"
+  fi
+  out ""
+}
+
+# "ours <= 1/50 of the projected loop" line of a genome-scale case.
+genome_time_verdict() {
+  local ratio
+  ratio=$(calc "%.0f" "$g_loop / $g_wall")
+  out "- completes on $many threads in at most 1/50 of the projected glmnet loop: 1/$ratio" \
+    "$(verdict "$ratio" ">=" 50)."
+}
+
+genome_notes() {
+  out "Ours: the whole process (MPI start, reading, standardising, all $g_genes regressions, list"
+  out "files only), one run; peak RSS = maximum resident set size from /usr/bin/time -v (GB = 1e9"
+  out "bytes). glmnet: the paths of 20 random targets (seed 1), each on all other genes, as in"
+  out "section 1 (rows standardised, no intercept, standardize=FALSE, 100 penalties down to 0.1"
+  out "of the largest, pmax n/2), timed one by one on one core; projected loop = their mean x"
+  out "$g_genes."
+  out ""
+}
+
+genome_all_section() {
+  all_set
+  genome_case all "4a. Genome scale, real: the whole ALL leukaemia set, \"semlasso\", --out-list only"
+  if [[ $g_wall == failed ]]; then
+    out "- our semlasso run failed: $g_failure"
+  else
+    genome_time_verdict
+    out "- peak resident memory under 3 GB: $(calc "%.2f" "$g_rss / 1e9") GB $(verdict "$g_rss" "<=" 3e9)."
+  fi
+  out ""
+  out "Data: Debian's r-bioc-all (exprs(ALL): 12,625 probes x 128 samples), exported to EDF."
+  genome_notes
+}
+
+genome_synthetic_section() {
+  synthetic_set synthetic20000 20000 200 10
+  genome_case synthetic20000 "4b. Genome scale, synthetic: 20,000 x 200, \"semlasso\", --out-list only"
+  local p=$g_genes n=$g_samples gram data workspaces bound
+  gram=$(calc "%.0f" "8 * ($p * $p + $n * $p + $p)")
+  data=$(calc "%.0f" "16 * $n * $p")
+  workspaces=$(calc "%.0f" "$many * 8 * $p * ($n + int($n / 2))")
+  bound=$(calc "%.0f" "$gram + $data + $workspaces")
+  if [[ $g_wall == failed ]]; then
+    out "- our semlasso run failed: $g_failure"
+  else
+    genome_time_verdict
+    out "- peak resident memory at most 1.5 x (Gram matrix $(calc "%.2f" "$gram / 1e9") GB + data" \
+      "$(calc "%.3f" "$data / 1e9") GB + $many workspaces $(calc "%.2f" "$workspaces / 1e9") GB =" \
+      "$(calc "%.2f" "$bound / 1e9") GB): $(calc "%.2f" "$g_rss / 1e9") GB = $(calc "%.2f" "$g_rss / $bound") x" \
+      "$(verdict "$(calc "%.4f" "$g_rss / $bound")" "<=" 1.5)."
+  fi
+  out ""
+  out "Data: bench/synthetic_network.py --genes 20000 --samples 200 --modules 10 --seed 1 (ten"
+  out "independent 2,000-gene modules of about 3,000 edges each). For p genes and n samples: Gram"
+  out "matrix with the standardised columns and their lengths, 8 (p^2 + n p + p) bytes; data, the"
+  out "expression and modulator values, 16 n p; a thread's workspace, its problem matrix and Gram"
+  out "rows, 8 p (n + n/2)."
+  genome_notes
+}
+
+whole1000_section() {
+  synthetic_set synthetic1000 1000 128 1
+  semlasso_table '4c. Whole "semlasso" process on a synthetic 1,000 x 128 set' synthetic1000
+}
+
 main() {
+  local section
+  for section in "${sections[@]}"; do
+    declare -F "${section}_section" >/dev/null || { echo "unknown section: $section (sections: $all_sections genome)" >&2; exit 2; }
+  done
   install_bench_packages
   build
   [[ -s $synthetic ]] || "$python" bench/synthetic_network.py "$synthetic" "$synthetic_edges" --seed 1
@@ -336,7 +494,7 @@ main() {
     "$(cut -d' ' -f1-3 /proc/loadavg); commit $(git rev-parse --short HEAD)."
   out ""
   local section
-  for section in $SECTIONS; do "${section}_section"; done
+  for section in "${sections[@]}"; do "${section}_section"; done
   out "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
   mv "$results.new" "$results"
   echo "written: $results"

@@ -3,6 +3,8 @@
 #   Rscript reference.R paths    EDF REPEATS [ours.bin]   glmnet paths, ms per path
 #   Rscript reference.R semlasso EDF                      whole glmnet loop with AICc selection
 #   Rscript reference.R huge     EDF                      huge neighbourhood selection ("mb")
+#   Rscript reference.R sampled  EDF COUNT SEED           glmnet paths of COUNT random targets,
+#                                                         ms per path and the loop projected from it
 # Every mode prints "key value" lines.
 #
 # The problems are those of the semlasso method: gene rows centred and divided by their
@@ -108,6 +110,23 @@ mode_semlasso <- function(path) {
   cat("glmnet_loop_edges", sum(abs(B) > 1e-05), "\n")
 }
 
+# Genome-scale sets: a sample of the paths, each target on all other genes as in mode_paths,
+# timed one by one (each path takes far longer than R's 1 ms clock resolution).
+mode_sampled <- function(path, count, seed) {
+  D <- samples_by_genes(path)
+  set.seed(seed)
+  seconds <- 0
+  for (g in sample(ncol(D), count)) {
+    X <- D[, -g]
+    y <- D[, g]
+    t0 <- proc.time()[["elapsed"]]
+    fit <- glmnet_path(X, y)
+    seconds <- seconds + proc.time()[["elapsed"]] - t0
+  }
+  cat("glmnet_sampled_ms_per_path", 1000 * seconds / count, "\n")
+  cat("glmnet_projected_loop_s", seconds / count * ncol(D), "\n")
+}
+
 mode_huge <- function(path) {
   t0 <- proc.time()[["elapsed"]]
   D <- samples_by_genes(path)
@@ -121,4 +140,5 @@ switch(args[1],
   paths = mode_paths(args[2], as.integer(args[3]), if (length(args) > 3) args[4] else NA),
   semlasso = mode_semlasso(args[2]),
   huge = mode_huge(args[2]),
+  sampled = mode_sampled(args[2], as.integer(args[3]), as.integer(args[4])),
   stop("unknown mode: ", args[1]))

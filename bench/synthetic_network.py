@@ -7,7 +7,11 @@ non-zero coefficients exactly on its neighbours. Samples are drawn from N(0, inv
 with K the sparse precision matrix.
 
   synthetic_network.py OUT.edf EDGES.tsv [--genes 2000] [--samples 200]
-                       [--degree 3] [--seed 1]
+                       [--degree 3] [--modules 1] [--seed 1]
+
+With --modules M the genes form M equal modules, each such a network of its own and
+independent of the others (genome-scale sets stay cheap to draw: one dense factorisation
+per module instead of one of the whole precision matrix).
 
 OUT.edf gets "$Version\t1.0" and one line per gene (name, then one value per sample);
 EDGES.tsv one line "i<TAB>j" per true edge, 1-based gene numbers, i < j.
@@ -46,15 +50,23 @@ def main():
     ap.add_argument("--genes", type=int, default=2000)
     ap.add_argument("--samples", type=int, default=200)
     ap.add_argument("--degree", type=float, default=3.0)
+    ap.add_argument("--modules", type=int, default=1)
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
+    if args.modules < 1 or args.genes % args.modules:
+        ap.error("--modules must divide --genes")
 
     rng = np.random.default_rng(args.seed)
-    K, edges = sparse_precision(args.genes, args.degree, rng)
-    # x = L^-T z with K = L L^T has covariance inv(K).
-    L = np.linalg.cholesky(K)
-    Z = rng.standard_normal((args.genes, args.samples))
-    X = np.linalg.solve(L.T, Z)
+    size = args.genes // args.modules
+    blocks, edges = [], []
+    for m in range(args.modules):
+        K, module_edges = sparse_precision(size, args.degree, rng)
+        # x = L^-T z with K = L L^T has covariance inv(K).
+        L = np.linalg.cholesky(K)
+        Z = rng.standard_normal((size, args.samples))
+        blocks.append(np.linalg.solve(L.T, Z))
+        edges += [(i + m * size, j + m * size) for i, j in module_edges]
+    X = np.vstack(blocks)
 
     with open(args.edf, "w") as out:
         out.write("$Version\t1.0\n")

@@ -10,7 +10,9 @@ scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target movral1
 
-mpi_flags=(--oversubscribe --bind-to none)
+# All ranks on this one machine: the ob1 messaging layer over shared memory (vader) and self,
+# without probing network transports at start-up.
+mpi_flags=(--oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader)
 if [[ $(id -u) -eq 0 ]]; then mpi_flags+=(--allow-run-as-root); fi
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-4}
 mkdir -p "$out/semlasso" "$out/vkplasso"

@@ -2,9 +2,40 @@
 
 #include <mpi.h>
 
+#include <cstdlib>
+
 #include "core/log.h"
 
+namespace {
+
+// Variables that mpirun, srun and the PMI and PMIx servers set in the processes they start.
+constexpr const char *kLauncherVariables[] = {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK",   "PMI_RANK", "PMI_SIZE",
+                                              "SLURM_STEP_ID",        "SLURM_PROCID"};
+
+// A process no launcher started is its own job: no daemon to spawn and wait for, the self
+// transport, and the ob1 messaging layer, which does not probe the network libraries (the
+// default selection opens and queries each of them, hundreds of milliseconds here).
+constexpr const char *kLocalStartParameters[][2] = {
+    {"OMPI_MCA_ess_singleton_isolated", "1"},
+    {"OMPI_MCA_pml", "ob1"},
+    {"OMPI_MCA_btl", "self"},
+};
+
+bool launched() {
+  for (const char *name : kLauncherVariables)
+    if (std::getenv(name) != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
+void MRQ_MPI_set_local_start(void) {
+  if (launched()) return;
+  for (const auto &[name, value] : kLocalStartParameters) setenv(name, value, 0);
+}
+
 void MRQ_MPI_start(int *argc, char ***argv, int *size, int *rank) {
+  MRQ_MPI_set_local_start();
   int provided = MPI_THREAD_SINGLE;
   MPI_Init_thread(argc, argv, MPI_THREAD_SERIALIZED, &provided);
   MPI_Comm_size(MPI_COMM_WORLD, size);

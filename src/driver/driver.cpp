@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <mpi.h>
+#include <omp.h>
 #include <strings.h>
 
 #include <climits>
@@ -11,12 +12,14 @@
 
 #include "core/array_transfer.h"
 #include "core/log.h"
+#include "core/memory_limit.h"
 #include "core/numeric_arrays.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "data/data.h"
 #include "data/edf.h"
 #include "data/matrix_reader.h"
+#include "driver/memory_plan.h"
 #include "driver/sem_lasso.h"
 #include "driver/vkp_lasso.h"
 #include "regression/normalize.h"
@@ -118,26 +121,35 @@ void print_mib(const char *label, uint64_t bytes) {
   fflush(MOVRA_ERR);
 }
 
-// The B store: py row pointers into one zero-filled block of py * n * px
-// doubles, row i at block + i * n * px.
+// The B store: py row pointers into one zero-filled block of py rows of what the
+// method writes per target (movral1_B_row_doubles), or no store at all when no
+// result file reads it. The memory line prints what is allocated.
 void allocate_result_store(Args *a) {
   const uint64_t py = a->y_list->size;
-  const uint64_t px = a->x_list->size;
-  const uint64_t n = static_cast<uint64_t>(a->n);
-  uint64_t row = 0, doubles = 0, bytes = 0;
-  if (__builtin_mul_overflow(n, px, &row) || __builtin_mul_overflow(row, py, &doubles) ||
-      __builtin_mul_overflow(doubles, sizeof(double), &bytes) ||
-      __builtin_add_overflow(bytes, py * sizeof(double *), &bytes))
-    MRQ_fatal(
-        "ERROR: Cannot allocate memory for the final results: %llu targets x %llu samples x %llu parents.\n",
-        static_cast<unsigned long long>(py), static_cast<unsigned long long>(n),
-        static_cast<unsigned long long>(px));
+  const uint64_t row = movral1_B_row_doubles(a, movral1_method_kind(a));
+  const uint64_t bytes = movral1_B_store_bytes(py, row);
+  if (bytes == UINT64_MAX || bytes > SIZE_MAX)
+    MRQ_fatal("ERROR: Cannot allocate memory for the final results: %llu targets x %llu values.\n",
+              static_cast<unsigned long long>(py), static_cast<unsigned long long>(row));
   print_mib("Allocating memory for the final results: ", bytes);
+  if (bytes == 0) return;
   double **rows = static_cast<double **>(malloc(py > 0 ? py * sizeof(double *) : 1));
-  double *block = static_cast<double *>(calloc(doubles > 0 ? doubles : 1, sizeof(double)));
+  double *block = static_cast<double *>(calloc(py * row > 0 ? py * row : 1, sizeof(double)));
   if (!rows || !block) MRQ_fatal("ERROR: Cannot allocate memory for the final results.\n");
   for (uint64_t i = 0; i < py; ++i) rows[i] = block + i * row;
   a->B = rows;
+}
+
+// Rank 0's memory before its large allocations: the B store, and when it runs alone
+// (and not dry) also its threads' workspaces and the shared Gram matrix.
+void check_root_memory(const Args *a) {
+  int size = 1, running = 0;
+  MPI_Initialized(&running);
+  if (running) MPI_Comm_size(MPI_COMM_WORLD, &size);
+  const bool computes = size == 1 && !a->dryrun;
+  movral1_check_memory(movral1_plan_memory(
+      movral1_memory_demand(a, movral1_method_kind(a), true, computes, omp_get_max_threads()),
+      MRQ_memory_available()));
 }
 
 }  // namespace
@@ -244,6 +256,7 @@ void movral1_prepare_root(Args *a, MRQ_Data *D, MRQ_Data *Z) {
   say("Performing the normalization of the input data.\n");
   normalize(a->n, a->pD, a->Dx);
   scaling(a->n, a->pZ, a->Zx);
+  check_root_memory(a);
   allocate_result_store(a);
 }
 

@@ -44,8 +44,11 @@ void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ
                       MRQ_IntArray **z);
 
 // Rank 0's preparation: n, pD, pZ, Dx (D's own values, standardised per gene)
-// and Zx (Z's own values, scaled to [0, 1] per gene) into a, and the zero-filled
-// B store of py x n x px doubles behind py row pointers. Local.
+// and Zx (Z's own values, scaled to [0, 1] per gene) into a; then the memory
+// check of rank 0's plan (an ERROR ends the run when it exceeds the memory the
+// process may use) and the zero-filled B store behind py row pointers, each row
+// of movral1_B_row_doubles doubles, or no store (B stays null) when no result
+// file reads it. Local.
 void movral1_prepare_root(Args *a, MRQ_Data *D, MRQ_Data *Z);
 
 // A receiving rank's value arrays: Dx of n x pD and Zx of n x pZ doubles, with

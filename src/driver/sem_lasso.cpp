@@ -10,6 +10,8 @@
 #include "core/log.h"
 #include "driver/args.h"
 #include "driver/csml_output.h"
+#include "driver/memory_plan.h"
+#include "driver/node_gram.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/lasso.h"
@@ -26,21 +28,9 @@ int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_
 // reduce runs one result at a time).
 long rows_reduced = 0;
 
-// The parent genes' Gram matrix of this process, when it computes regressions and the
-// matrix pays: it costs about q*q*n/2 multiply-adds once, where each path without it
-// computes a Gram row of q*n for every variable that enters (up to n/2 of them).
+// The parent genes' Gram matrix this process reads (its own or its node's), when it
+// computes regressions, the matrix pays and the memory plan has room for it.
 SemGram *shared_gram = nullptr;
-constexpr double kSharedGramBytes = 1024.0 * 1024.0 * 1024.0;
-
-// The root of several processes only hands out tasks.
-bool computes_regressions(const Args *a, const MRQ_DLB *d, int mpi_size) {
-  return !a->dryrun && (mpi_size == 1 || !MRQ_DLB_is_root(d));
-}
-
-bool shared_gram_pays(const Args *a) {
-  const double targets = static_cast<double>(a->y_list->size), q = static_cast<double>(a->x_list->size);
-  return targets * a->n >= q && SemGram_bytes(a) <= kSharedGramBytes;
-}
 
 }  // namespace
 
@@ -106,10 +96,12 @@ void movral1_sem_lasso(Args *a) {
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
   rows_reduced = 0;
-  if (computes_regressions(a, d, mpi_size) && shared_gram_pays(a)) shared_gram = SemGram_new(a);
+  const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain);
+  NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0);
+  shared_gram = node_gram.gram;
   MRQ_DLB_exec(d);
-  SemGram_delete(shared_gram);
   shared_gram = nullptr;
+  movral1_node_gram_delete(&node_gram);
   a->total_tasks += MRQ_DLB_total_task(d);
   movral1_finish_out_list(a, MRQ_DLB_get_MPI_rank(d), false);
 

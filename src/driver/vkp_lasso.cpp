@@ -12,6 +12,7 @@
 #include "balancer/task_space.h"
 #include "core/log.h"
 #include "driver/args.h"
+#include "driver/memory_plan.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/kernel_weights.h"
@@ -379,6 +380,7 @@ void movral1_vkp_lasso(Args *a) {
   fprintf(MOVRA_ERR, "}\n");
   if (a->start_id != -1) fprintf(MOVRA_ERR, "Start ID = %d\n", a->start_id);
   fflush(MOVRA_ERR);
+  movral1_plan_method_memory(a, MethodKind::kernel_weighted);
   run_cross_validation(a);
   run_final(a);
 }

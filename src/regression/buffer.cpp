@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/log.h"
 #include "core/util.h"
@@ -56,13 +57,48 @@ lasso_eval_func eval_of_type(int eval_type) {
   MRQ_fatal("ERROR: Unknown eval func = %d\n", eval_type);
 }
 
+// Calls f(field, rows, cols) for every array of a workspace of n samples and px
+// parents, field being a reference to the array's pointer in b.
+template <class F>
+void for_each_array(Buffer *b, std::size_t n, std::size_t px, F &&f) {
+  const std::size_t dfmax = n / 2;
+  f(b->X, n, px);
+  f(b->y, n, 1);
+  f(b->pf, px, 1);
+  f(b->w, n, 1);
+  f(b->idx, n, 1);
+  f(b->best_active, dfmax, 1);
+  f(b->best_beta, px, 1);
+  f(b->xr, px, 1);
+  f(b->xx, px, 1);
+  f(b->lam, px, 1);
+  f(b->beta, px, 1);
+  f(b->work, lasso_work_size(static_cast<int>(px), static_cast<int>(dfmax)), 1);
+  f(b->G, dfmax, px);
+  f(b->idx_of, px, 1);
+  f(b->active, dfmax, 1);
+  f(b->columns, px, 1);
+  f(b->result, px + 2, 1);
+}
+
+std::size_t samples_of(const Args *a) { return a->n > 0 ? static_cast<std::size_t>(a->n) : 0; }
+
 }  // namespace
+
+std::size_t Buffer_bytes(const Args *a) {
+  Buffer sizes{};
+  std::size_t total = sizeof(Buffer);
+  for_each_array(&sizes, samples_of(a), a->x_list->size,
+                 [&](auto *&field, std::size_t rows, std::size_t cols) {
+                   total += byte_size(rows, cols, sizeof *field);
+                 });
+  return total;
+}
 
 Buffer *Buffer_new(int /*thread*/, void *data) {
   const Args *a = static_cast<const Args *>(data);
-  const std::size_t n = a->n > 0 ? static_cast<std::size_t>(a->n) : 0;
+  const std::size_t n = samples_of(a);
   const std::size_t px = a->x_list->size;
-  const std::size_t dfmax = n / 2;
 
   if (a->verbose >= 0) {
     fprintf(MOVRA_ERR, "Allocating thread local working memory.\n");
@@ -72,30 +108,15 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   auto *b = static_cast<Buffer *>(std::calloc(1, sizeof(Buffer)));
   if (!b) fail_allocation(sizeof(Buffer));
   std::size_t total = sizeof(Buffer);
-  b->X = allocate<double>(n, px, &total);
-  b->y = allocate<double>(n, 1, &total);
-  b->pf = allocate<double>(px, 1, &total);
-  b->w = allocate<double>(n, 1, &total);
-  b->idx = allocate<int>(n, 1, &total);
-  b->best_active = allocate<int>(dfmax, 1, &total);
-  b->best_beta = allocate<double>(px, 1, &total);
-  b->xr = allocate<double>(px, 1, &total);
-  b->xx = allocate<double>(px, 1, &total);
-  b->lam = allocate<double>(px, 1, &total);
-  b->beta = allocate<double>(px, 1, &total);
-  b->work = allocate<double>(lasso_work_size(static_cast<int>(px), static_cast<int>(dfmax)), 1, &total);
-  b->G = allocate<double>(dfmax, px, &total);
-  b->idx_of = allocate<int>(px, 1, &total);
-  b->active = allocate<int>(dfmax, 1, &total);
-  b->columns = allocate<int>(px, 1, &total);
+  for_each_array(b, n, px, [&](auto *&field, std::size_t rows, std::size_t cols) {
+    field = allocate<std::remove_reference_t<decltype(*field)>>(rows, cols, &total);
+  });
 
   for (std::size_t j = 0; j < px; ++j) b->pf[j] = 1.0;
   b->nlambda = 100;
-  b->dfmax = static_cast<int>(dfmax);
+  b->dfmax = static_cast<int>(n / 2);
   b->eval_type = 1;
-
   b->eval = eval_of_type(b->eval_type);
-  b->result = allocate<double>(px + 2, 1, &total);
 
   if (a->verbose >= 0) {
     // One line from three writes: hold the stream so that other threads' lines stay out.

@@ -2,8 +2,12 @@
 // once for the largest regression of the run so that no task allocates.
 #pragma once
 
+#include <cstddef>
+
 #include "core/numeric_arrays.h"
 #include "regression/lasso.h"
+
+struct Args;
 
 // Sizes: n = samples of the data set, px = parent candidates, dfmax = n / 2.
 // Every array is owned by the workspace; nothing but pf is initialised by
@@ -46,6 +50,10 @@ struct Buffer {
 // install it as a balancer factory
 // returning void *, wrap it in a captureless lambda.
 Buffer *Buffer_new(int thread, void *data);
+
+// Bytes that Buffer_new allocates for the run's Args (n and x_list), the
+// figure of its memory line. Local; allocates nothing.
+std::size_t Buffer_bytes(const Args *a);
 
 // Does nothing: a workspace lives until the process ends.
 void Buffer_delete(Buffer *b);

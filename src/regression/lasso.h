@@ -95,6 +95,13 @@ struct LassoGram {
 // result does not depend on their number.
 void lasso_gram_matrix(int n, int q, const double *columns, double *C);
 
+// The two halves of lasso_gram_matrix for a matrix that several processes fill
+// together: the upper triangle of the rows a with a % parts == part, then (once every
+// upper row is written) the lower triangle of the same rows. Each entry has the same
+// bits whoever computes it. Share the rows out over the caller's OpenMP threads.
+void lasso_gram_upper_rows(int n, int q, const double *columns, double *C, int part, int parts);
+void lasso_gram_mirror_rows(int q, double *C, int part, int parts);
+
 // vclassopath with Gram rows gathered from `gram` instead of computed from X: the same
 // result, bit for bit, as vclassopath on the columns from which gram.C was built.
 void vclassopath_gram(int n, int p, const LassoGram &gram, const double *xx, const double *y, int nlambda,

@@ -149,30 +149,47 @@ double SemGram_bytes(const Args *a) {
   return 8.0 * (q * n + q + q * q);
 }
 
-SemGram *SemGram_new(const Args *a) {
-  const int n = a->n, q = static_cast<int>(a->x_list->size);
-  const std::size_t nz = static_cast<std::size_t>(n), qz = static_cast<std::size_t>(q);
+bool SemGram_pays(const Args *a) {
+  const double targets = static_cast<double>(a->y_list->size), q = static_cast<double>(a->x_list->size);
+  return targets * a->n >= q;
+}
+
+SemGram *SemGram_place(const Args *a, double *block) {
   auto *g = static_cast<SemGram *>(std::calloc(1, sizeof(SemGram)));
   if (g == nullptr) return nullptr;
-  g->q = q;
-  g->n = n;
-  g->rows = static_cast<double *>(std::malloc(sizeof(double) * (qz * nz > 0 ? qz * nz : 1)));
-  g->xx = static_cast<double *>(std::malloc(sizeof(double) * (qz > 0 ? qz : 1)));
-  g->C = static_cast<double *>(std::malloc(sizeof(double) * (qz * qz > 0 ? qz * qz : 1)));
-  if (g->rows == nullptr || g->xx == nullptr || g->C == nullptr) {
-    SemGram_delete(g);
+  const std::size_t q = a->x_list->size, n = static_cast<std::size_t>(a->n);
+  g->q = static_cast<int>(q);
+  g->n = a->n;
+  g->rows = block;
+  g->xx = block + q * n;
+  g->C = g->xx + q;
+  return g;
+}
+
+void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts) {
+  const std::size_t n = static_cast<std::size_t>(g->n);
+  for (int j = part; j < g->q; j += parts)
+    g->xx[j] = centred(gene_row(a, a->x_list->data[j]), g->n, g->rows + j * n);
+}
+
+SemGram *SemGram_new(const Args *a) {
+  const std::size_t bytes = static_cast<std::size_t>(SemGram_bytes(a));
+  auto *block = static_cast<double *>(std::malloc(bytes > 0 ? bytes : 1));
+  if (block == nullptr) return nullptr;
+  SemGram *g = SemGram_place(a, block);
+  if (g == nullptr) {
+    std::free(block);
     return nullptr;
   }
-  for (int j = 0; j < q; ++j) g->xx[j] = centred(gene_row(a, a->x_list->data[j]), n, g->rows + j * nz);
-  lasso_gram_matrix(n, q, g->rows, g->C);
+  g->owned = block;
+  SemGram_centre_rows(a, g, 0, 1);
+  lasso_gram_matrix(g->n, g->q, g->rows, g->C);
   return g;
 }
 
 void SemGram_delete(SemGram *g) {
   if (g == nullptr) return;
-  std::free(g->rows);
-  std::free(g->xx);
-  std::free(g->C);
+  std::free(g->owned);
   std::free(g);
 }
 

@@ -34,24 +34,42 @@ LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, i
 int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out);
 
 // The plain problems of many targets share their columns: the centred parent genes. A
-// SemGram holds them once per process with their squared lengths and their Gram matrix,
-// so that a path gathers its Gram rows instead of computing them.
+// SemGram holds them once per process (or once per node, in memory the node's processes
+// share) with their squared lengths and their Gram matrix, so that a path gathers its
+// Gram rows instead of computing them.
 struct SemGram {
-  int q;         // parent positions (size of x_list)
-  int n;         // samples
-  double *rows;  // q * n: centred parent gene of each position, n values each
-  double *xx;    // q: squared lengths of the rows
-  double *C;     // q * q: the solver's inner products of the rows (lasso_gram_matrix)
+  int q;          // parent positions (size of x_list)
+  int n;          // samples
+  double *rows;   // q * n: centred parent gene of each position, n values each
+  double *xx;     // q: squared lengths of the rows
+  double *C;      // q * q: the solver's inner products of the rows (lasso_gram_matrix)
+  double *owned;  // the block holding the three when the record owns it, else NULL
 };
 
-// Bytes that SemGram_new would allocate for the run's parent list.
+// Bytes of the one block that holds rows, xx and C for the run's parent list.
 double SemGram_bytes(const Args *a);
 
-// Builds the shared matrices from Dx, n and x_list of Args; the Gram matrix is shared out
-// over the caller's OpenMP threads. Returns NULL, allocating nothing, when the memory
-// cannot be had. The caller owns the result (SemGram_delete). Local.
+// Whether the shared matrices save work: they cost about q*q*n/2 multiply-adds once,
+// where each path without them computes a Gram row of q*n for every variable that
+// enters (up to n/2 of them), so they pay once targets * n reaches q.
+bool SemGram_pays(const Args *a);
+
+// Builds the shared matrices from Dx, n and x_list of Args in a block of its own; the
+// Gram matrix is shared out over the caller's OpenMP threads. Returns NULL, allocating
+// nothing, when the memory cannot be had. The caller owns the result (SemGram_delete).
+// Local.
 SemGram *SemGram_new(const Args *a);
 void SemGram_delete(SemGram *g);
+
+// A record over the caller's block of SemGram_bytes bytes, which it does not own and
+// SemGram_delete does not free; nothing is filled yet. NULL when the record cannot be
+// allocated. Local.
+SemGram *SemGram_place(const Args *a, double *block);
+
+// Fills the centred rows and squared lengths of the parent positions j with
+// j % parts == part, so that several processes can fill one block together (the Gram
+// matrix then with lasso_gram_upper_rows and lasso_gram_mirror_rows). Local.
+void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts);
 
 // prepare_sem_data from the shared matrices, bit for bit the same y, xx and xr; instead
 // of X it writes b->columns, the position in g of each column, for the LassoGram

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -79,17 +80,14 @@ MRQ_IntArray *first_genes(int count) {
   return list;
 }
 
-TEST(PrepareRoot, ResultStoreIsZeroFilledRowsOfSamplesByParents) {
+TEST(PrepareRoot, StandardisesAndScalesInPlace) {
   Args *a = Args_new();
   MRQ_Data *D = filled_data(1000, 100, 7.0);
   MRQ_Data *Z = filled_data(3, 100, 2.0);
   a->x_list = first_genes(1000);
   a->y_list = first_genes(3);
   const std::string log = logged([&] { movral1_prepare_root(a, D, Z); });
-  // 3 * 8 + 3 * 100 * 1000 * 8 bytes = 2,400,024, shifted right by 20.
-  EXPECT_EQ(log,
-            "Performing the normalization of the input data.\n"
-            "Allocating memory for the final results: 2 [MiB].\n");
+  EXPECT_EQ(log.rfind("Performing the normalization of the input data.\n", 0), 0u);
   EXPECT_EQ(a->n, 100);
   EXPECT_EQ(a->pD, 1000);
   EXPECT_EQ(a->pZ, 3);
@@ -97,20 +95,65 @@ TEST(PrepareRoot, ResultStoreIsZeroFilledRowsOfSamplesByParents) {
   EXPECT_EQ(a->Zx, Z->X);
   EXPECT_EQ(a->Dx[12345], 0.0);  // constant genes standardise to zeros
   EXPECT_EQ(a->Zx[250], 2.0);    // and scale to themselves
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(a->B[i], a->B[0] + static_cast<size_t>(i) * 100 * 1000);
-    for (int k = 0; k < 100 * 1000; ++k) ASSERT_EQ(a->B[i][k], 0.0) << "row " << i << " element " << k;
+}
+
+// The B store holds what the method writes: px doubles per target for semlasso,
+// n x px for vkplasso, and exists only when a result file reads it (dry runs
+// alike). The memory line prints py * 8 + py * row * 8 bytes in whole MiB.
+TEST(PrepareRoot, ResultStoreHoldsWhatTheMethodWrites) {
+  constexpr int n = 100, px = 1000, py = 300;
+  constexpr uint64_t kernel_row = static_cast<uint64_t>(n) * px;
+  const struct {
+    const char *method;
+    bool B, csml, dryrun;
+    uint64_t row;  // doubles per target row, 0: no store
+  } cases[] = {
+      {"vkplasso", true, false, false, kernel_row}, {"vkplasso", false, true, false, 0},
+      {"vkplasso", false, false, false, 0},         {"VKPlasso", true, false, true, kernel_row},
+      {"semlasso", true, false, false, px},         {"semlasso", false, true, false, px},
+      {"semlasso", false, false, false, 0},         {"SemLasso", false, true, true, px},
+      {"semlasso", true, true, true, px},           {"nomethod", true, true, false, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.B ? " -B" : "") + (c.csml ? " --out-CSML" : "") +
+                 (c.dryrun ? " --dryrun" : ""));
+    Args *a = Args_new();
+    a->method = strdup(c.method);
+    a->B_prefix = c.B ? strdup("coef") : nullptr;
+    a->csml_file = c.csml ? strdup("net.xml") : nullptr;
+    a->dryrun = c.dryrun;
+    MRQ_Data *D = filled_data(px, n, 1.0);
+    a->x_list = first_genes(px);
+    a->y_list = first_genes(py);
+    const std::string log = logged([&] { movral1_prepare_root(a, D, D); });
+    const uint64_t bytes = c.row == 0 ? 0 : py * sizeof(double *) + py * c.row * sizeof(double);
+    EXPECT_NE(
+        log.find("Allocating memory for the final results: " + std::to_string(bytes >> 20) + " [MiB].\n"),
+        std::string::npos)
+        << log;
+    if (c.row == 0) {
+      EXPECT_EQ(a->B, nullptr);
+      continue;
+    }
+    ASSERT_NE(a->B, nullptr);
+    for (int i = 0; i < py; ++i) {
+      ASSERT_EQ(a->B[i], a->B[0] + i * c.row) << "row " << i;
+      EXPECT_EQ(a->B[i][0], 0.0);
+      EXPECT_EQ(a->B[i][c.row - 1], 0.0);
+    }
   }
 }
 
 TEST(PrepareRoot, SmallResultStoreReportsZeroMiB) {
   Args *a = Args_new();
+  a->B_prefix = strdup("coef");
   MRQ_Data *D = filled_data(1000, 100, 1.0);
   a->x_list = first_genes(1000);
   a->y_list = first_genes(1);
   // 8 + 100 * 1000 * 8 = 800,008 bytes: below one MiB.
   EXPECT_NE(logged([&] { movral1_prepare_root(a, D, D); }).find("final results: 0 [MiB].\n"),
             std::string::npos);
+  EXPECT_NE(a->B, nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "data/data.h"
 #include "driver/args.h"
 #include "driver/driver.h"
+#include "driver/memory_plan.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ int main(int argc, char **argv) {
 
   int failures = 0;
   if (rank == 0) {
-    failures += a->Dx != a->D->X || a->Zx != a->Z->X || a->B == nullptr;
+    // The B store exists only when a result file of the run reads it.
+    failures += a->Dx != a->D->X || a->Zx != a->Z->X ||
+                (a->B != nullptr) != (movral1_B_row_doubles(a, movral1_method_kind(a)) > 0);
   } else {
     failures += a->D != nullptr || a->Z != nullptr || a->B != nullptr;
   }

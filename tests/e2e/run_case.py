@@ -89,7 +89,7 @@ CASES = [
          START + ["Reading the input file: all-200x128.edf", "  200 nodes  x  128 samples read.",
                   "  Requires 204,800 [bytes] (0 [MiB])"] + ALL_LISTS + ALL_MODULATORS
          + ["Performing the normalization of the input data.",
-            "Allocating memory for the final results: 39 [MiB].", "Broadcasting the input data.",
+            "Allocating memory for the final results: 0 [MiB].", "Broadcasting the input data.",
             "  n=128, pD=200, pZ=200, pX=200", unknown_method()], fixtures=[EXAMPLE]),
     # Under mpirun rank 0 logs to the file "log" (log mode 0), the others nowhere;
     # with log mode 1 every rank writes its own file.
@@ -97,7 +97,7 @@ CASES = [
          expect=start(3) + ["Reading the input file: all-200x128.edf", "  200 nodes  x  128 samples read.",
                             "  Requires 204,800 [bytes] (0 [MiB])"] + ALL_LISTS + ALL_MODULATORS
          + ["Performing the normalization of the input data.",
-            "Allocating memory for the final results: 39 [MiB].", "Broadcasting the input data.",
+            "Allocating memory for the final results: 0 [MiB].", "Broadcasting the input data.",
             "  n=128, pD=200, pZ=200, pX=200", unknown_method()], fixtures=[EXAMPLE]),
     Case("small_np3_every_rank_log", "-L 1 --log-file run -m nomethod -z modulator_list.txt small.edf", np=3,
          log="run.000000",

@@ -1,0 +1,19 @@
+// The memory a process may use, read from the system at run time.
+//
+// Local (no MPI); reads files under /proc and /sys and the process's limits.
+// Thread-safe; call on the main thread, it reads files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Bytes the process may use: the least of the machine's physical memory, the
+// memory limit of its control group (its own group and every ancestor up to the
+// mounted hierarchy's root) and its address-space limit (RLIMIT_AS).
+uint64_t MRQ_memory_available();
+
+// The least memory limit that applies to a process from the texts of its
+// /proc/<pid>/cgroup and /proc/<pid>/mountinfo files: cgroup v2 "memory.max"
+// ("max" is no limit) and cgroup v1 "memory.limit_in_bytes", read from the mount
+// points that mountinfo names. UINT64_MAX when no limit is set or readable.
+uint64_t MRQ_cgroup_memory_limit(const std::string &cgroups, const std::string &mountinfo);

@@ -1,0 +1,77 @@
+#include "driver/node_gram.h"
+
+#include "driver/args.h"
+#include "regression/lasso.h"
+#include "regression/prepare.h"
+
+namespace {
+
+// Every process of the node sees the others' stores to the window before it goes on.
+void node_barrier(const NodeGram &g) {
+  MPI_Win_sync(g.win);
+  MPI_Barrier(g.comm);
+  MPI_Win_sync(g.win);
+}
+
+// The node's computing processes fill one block: first the centred rows, then the upper
+// triangle, which needs every row, then the lower one, which needs the upper.
+void fill_together(const Args *a, const NodeGram &g) {
+  int part = 0, parts = 1;
+  MPI_Comm_rank(g.comm, &part);
+  MPI_Comm_size(g.comm, &parts);
+  SemGram *s = g.gram;
+  MPI_Win_lock_all(MPI_MODE_NOCHECK, g.win);
+  SemGram_centre_rows(a, s, part, parts);
+  node_barrier(g);
+  lasso_gram_upper_rows(s->n, s->q, s->rows, s->C, part, parts);
+  node_barrier(g);
+  lasso_gram_mirror_rows(s->q, s->C, part, parts);
+  node_barrier(g);
+  MPI_Win_unlock_all(g.win);
+}
+
+}  // namespace
+
+NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
+  NodeGram g{nullptr, MPI_WIN_NULL, MPI_COMM_NULL};
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm node;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node);
+  MPI_Comm_split(node, computes ? 0 : MPI_UNDEFINED, rank, &g.comm);
+  MPI_Comm_free(&node);
+  if (g.comm == MPI_COMM_NULL) return g;
+
+  int mine = wanted ? 1 : 0, all = 0, processes = 1;
+  MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, g.comm);
+  MPI_Comm_size(g.comm, &processes);
+  if (all == 0) return g;
+  if (processes == 1) {
+    g.gram = SemGram_new(a);
+    return g;
+  }
+  int part = 0;
+  MPI_Comm_rank(g.comm, &part);
+  const MPI_Aint bytes = part == 0 ? static_cast<MPI_Aint>(SemGram_bytes(a)) : 0;
+  double *block = nullptr;
+  MPI_Win_allocate_shared(bytes, sizeof(double), MPI_INFO_NULL, g.comm, &block, &g.win);
+  MPI_Aint size = 0;
+  int unit = 0;
+  MPI_Win_shared_query(g.win, 0, &size, &unit, &block);
+  g.gram = SemGram_place(a, block);
+  int placed = g.gram != nullptr ? 1 : 0, everywhere = 0;
+  MPI_Allreduce(&placed, &everywhere, 1, MPI_INT, MPI_MIN, g.comm);
+  if (everywhere == 0) {
+    movral1_node_gram_delete(&g);
+    return g;
+  }
+  fill_together(a, g);
+  return g;
+}
+
+void movral1_node_gram_delete(NodeGram *g) {
+  SemGram_delete(g->gram);
+  g->gram = nullptr;
+  if (g->win != MPI_WIN_NULL) MPI_Win_free(&g->win);
+  if (g->comm != MPI_COMM_NULL) MPI_Comm_free(&g->comm);
+}

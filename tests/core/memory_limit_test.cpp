@@ -1,0 +1,100 @@
+#include "core/memory_limit.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A cgroup file tree in a fresh folder: write(path, text) puts text at path below it.
+class GroupTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/movral1-cgroup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void write(const std::string &path, const std::string &text) {
+    fs::create_directories(fs::path(root_ + path).parent_path());
+    std::ofstream(root_ + path) << text;
+  }
+  // A mountinfo line of a cgroup hierarchy mounted at root_ + point showing `shown`.
+  std::string mount(const std::string &shown, const std::string &point, const char *fstype,
+                    const char *options) {
+    return "40 36 0:36 " + shown + " " + root_ + point + " rw,relatime shared:9 - " + fstype + " " + fstype +
+           " " + options + "\n";
+  }
+  std::string root_;
+};
+
+const char *const kV2Only = "0::/user.slice/job\n";
+const char *const kHybrid = "4:memory:/batch/job\n1:name=systemd:/\n0::/\n";
+
+TEST_F(GroupTree, Version2TakesTheLeastLimitOfTheGroupAndItsAncestors) {
+  const std::string info = "36 27 0:32 / /sys rw - sysfs sysfs rw\n" + mount("/", "/v2", "cgroup2", "rw");
+  write("/v2/user.slice/job/memory.max", "max\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), UINT64_MAX);  // "max": no limit
+  write("/v2/user.slice/memory.max", "3000000000\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), 3000000000u);
+  write("/v2/user.slice/job/memory.max", "2147483648\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), 2147483648u);
+}
+
+TEST_F(GroupTree, Version1MemoryHierarchy) {
+  const std::string info =
+      mount("/", "/cpu", "cgroup", "rw,cpu") + mount("/", "/memory", "cgroup", "rw,memory");
+  write("/memory/batch/job/memory.limit_in_bytes", "9223372036854771712\n");
+  write("/cpu/batch/job/memory.limit_in_bytes", "1000\n");  // not the memory hierarchy
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 9223372036854771712u);
+  write("/memory/batch/memory.limit_in_bytes", "536870912\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 536870912u);
+}
+
+// In a container the mount shows only the group's own subtree: its limit is at
+// the mount point.
+TEST_F(GroupTree, MountOfTheGroupsOwnSubtree) {
+  const std::string info = mount("/batch/job", "/memory", "cgroup", "rw,memory");
+  write("/memory/memory.limit_in_bytes", "1073741824\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 1073741824u);
+}
+
+TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, ""), UINT64_MAX);
+  EXPECT_EQ(MRQ_cgroup_memory_limit("", mount("/", "/v2", "cgroup2", "rw")), UINT64_MAX);
+  const std::string info = mount("/", "/v2", "cgroup2", "rw");
+  write("/v2/user.slice/job/memory.max", "garbage\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), UINT64_MAX);
+}
+
+// Under an address-space limit of 3 GiB: 0 when the process may use the least of
+// that and unlimited.
+[[noreturn]] void exit_with_available_under_limit(uint64_t unlimited) {
+  const rlimit limit{3ull << 30, 3ull << 30};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
+  exit(MRQ_memory_available() == std::min<uint64_t>(3ull << 30, unlimited) ? 0 : 1);
+}
+
+// The address-space limit counts: a process under a lower RLIMIT_AS may use no more.
+TEST(MemoryAvailable, HonoursTheAddressSpaceLimit) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory exceeds any address-space limit";
+#endif
+  const uint64_t unlimited = MRQ_memory_available();
+  const uint64_t physical =
+      static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_GT(unlimited, 0u);
+  EXPECT_LE(unlimited, physical);
+  EXPECT_EXIT(exit_with_available_under_limit(unlimited), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "driver/memory_plan.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/numeric_arrays.h"
+#include "driver/args.h"
+#include "regression/buffer.h"
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+// The Gram matrix, held once per node, is kept only within half of the available
+// memory and when the whole plan still fits; above it the paths build their own rows.
+TEST(MemoryPlan, GramMatrixWithinHalfOfTheAvailableMemory) {
+  const struct {
+    uint64_t gram, available, kept;
+  } cases[] = {
+      {3200 * MiB, 23000 * MiB, 3200 * MiB},  // 20,000 parents on a machine that has the memory
+      {3200 * MiB, 6400 * MiB, 3200 * MiB},   // exactly half
+      {3200 * MiB, 6399 * MiB, 0},            // just above half
+      {1024 * MiB, 1900 * MiB, 0},            // the old fixed cap, on a smaller machine
+      {1025 * MiB, 4000 * MiB, 1025 * MiB},   // above the old cap
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.gram / MiB) + " MiB of " + std::to_string(c.available / MiB));
+    const MemoryDemand demand{100 * MiB, 0, c.gram, 1 * MiB, 4};
+    const MemoryPlan plan = movral1_plan_memory(demand, c.available);
+    EXPECT_EQ(plan.demand.gram, c.kept);
+    EXPECT_EQ(plan.total, 104 * MiB + c.kept);
+    EXPECT_EQ(plan.available, c.available);
+  }
+  // Within half, but the rest of the plan leaves no room for it.
+  const MemoryPlan crowded = movral1_plan_memory({1500 * MiB, 0, 900 * MiB, 0, 0}, 2000 * MiB);
+  EXPECT_EQ(crowded.demand.gram, 0u);
+  EXPECT_EQ(crowded.total, 1500 * MiB);
+}
+
+TEST(MemoryPlan, SaturatesInsteadOfWrapping) {
+  const MemoryPlan plan = movral1_plan_memory({UINT64_MAX - 5, UINT64_MAX / 2, 0, UINT64_MAX / 3, 7}, 100);
+  EXPECT_EQ(plan.total, UINT64_MAX);
+  EXPECT_EQ(movral1_B_store_bytes(1ull << 40, 1ull << 40), UINT64_MAX);
+}
+
+TEST(MemoryPlan, FittingPlanPasses) {
+  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB));
+  movral1_check_memory(movral1_plan_memory({10 * MiB, 20 * MiB, 0, MiB, 10}, 40 * MiB + 1));
+}
+
+TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
+  const struct {
+    MemoryDemand demand;
+    const char *expected;
+  } cases[] = {
+      // The B store of 20,000 targets x 100 samples x 20,000 parents.
+      {{30 * MiB, 305175 * MiB, 0, 24 * MiB, 14},
+       "ERROR: The run needs 305,541 MiB, more than the 23,000 MiB "
+       "available.\n  The largest part is the final results: 305,175 MiB.\n"},
+      {{30 * MiB, 0, 0, 2000 * MiB, 14},
+       "ERROR: The run needs 28,030 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "thread "
+       "local working memory: 28,000 MiB.\n"},
+      {{24000 * MiB, 0, 0, 0, 0},
+       "ERROR: The run needs 24,000 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "input "
+       "data: 24,000 MiB.\n"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB)), testing::ExitedWithCode(1),
+                testing::StrEq(c.expected));
+}
+
+MRQ_IntArray *first_genes(int count) {
+  MRQ_IntArray *list = MRQ_IntArray_new();
+  for (int g = 0; g < count; ++g) MRQ_IntArray_add(list, g);
+  return list;
+}
+
+// What a process holds: all data on every rank; the B store on the one that holds it;
+// workspaces (one per thread and balancer run) and the Gram matrix only where
+// regressions run.
+TEST(MemoryPlan, MethodByName) {
+  Args *a = Args_new();
+  for (const auto &[name, kind] : {std::pair{"semlasso", MethodKind::plain},
+                                   {"SemLasso", MethodKind::plain},
+                                   {"vkplasso", MethodKind::kernel_weighted},
+                                   {"vkpenet", MethodKind::none}}) {
+    a->method = strdup(name);
+    EXPECT_EQ(movral1_method_kind(a), kind) << name;
+  }
+}
+
+TEST(MemoryPlan, DemandOfARun) {
+  Args *a = Args_new();
+  a->n = 100;
+  a->pD = 2000;
+  a->pZ = 2000;
+  a->x_list = first_genes(2000);
+  a->y_list = first_genes(500);
+  a->B_prefix = strdup("coef");
+  const uint64_t data = 2ull * 100 * 2000 * 8;
+
+  MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 6);
+  EXPECT_EQ(d.data, data);
+  EXPECT_EQ(d.result_store, 500ull * 8 + 500ull * 2000 * 8);
+  EXPECT_EQ(d.gram, 8ull * (2000 * 100 + 2000 + 2000 * 2000));
+  EXPECT_EQ(d.workspace, Buffer_bytes(a));
+  EXPECT_EQ(d.workspaces, 6);
+
+  d = movral1_memory_demand(a, MethodKind::plain, false, false, 6);  // a dispatching root without the store
+  EXPECT_EQ(d.data, data);
+  EXPECT_EQ(d.result_store + d.gram + d.workspace + static_cast<uint64_t>(d.workspaces), 0u);
+
+  a->y_list = first_genes(10);  // 10 targets x 100 samples < 2000 parents: the matrix does not pay
+  EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 6).gram, 0u);
+
+  d = movral1_memory_demand(a, MethodKind::kernel_weighted, true, true, 6);  // two balancer runs
+
+  EXPECT_EQ(d.result_store, 10ull * 8 + 10ull * 100 * 2000 * 8);
+  EXPECT_EQ(d.gram, 0u);
+  EXPECT_EQ(d.workspaces, 12);
+}
+
+}  // namespace

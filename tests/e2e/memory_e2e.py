@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Whole-program runs of the memory check under a lower address-space limit, one CTest
+test per case.
+
+  memory_e2e.py --list     prints the case names, separated by ";"
+  memory_e2e.py NAME       runs one case; exit status 0 when it behaves as expected
+
+The real binary runs under prlimit --as, which the available-memory reader honours, so
+that no large machine is needed. The environment gives the binary (MOVRAL1), the
+launcher (MPIRUN, MPIRUN_FLAGS).
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+MiB = 1 << 20
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, msg):
+    if not cond:
+        raise Failure(msg)
+
+
+def write_edf(path, genes, samples):
+    """Genes of a random linear network: each gene adds up to two earlier ones."""
+    rng = np.random.default_rng(7)
+    x = rng.standard_normal((genes, samples))
+    for g in range(1, genes):
+        k = rng.integers(0, 3)
+        if k:
+            x[g] += rng.uniform(0.4, 0.8, size=k) @ x[rng.integers(0, g, size=k)]
+    with open(path, "w") as out:
+        out.write("$Version\t1.0\n")
+        for g in range(genes):
+            out.write(f"G{g + 1:05d}\t" + "\t".join(f"{v:f}" for v in x[g]) + "\n")
+
+
+def run(args, cwd, limit, np_=0, threads=1):
+    """movral1 under an address-space limit of `limit` bytes (each rank under mpirun):
+    exit status, standard error, peak resident kilobytes."""
+    cmd = ["/usr/bin/time", "-f", "PEAK %M", "prlimit", f"--as={limit}", os.environ["MOVRAL1"]] + args
+    if np_:
+        cmd = [os.environ["MPIRUN"], "-np", str(np_)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
+              ["-x", "OMP_NUM_THREADS"] + cmd
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, timeout=240)
+    peaks = [int(k) for k in re.findall(r"^PEAK (\d+)$", p.stderr, re.M)]
+    return p.returncode, p.stderr, max(peaks, default=0)
+
+
+def commas(v):
+    return f"{v:,}"
+
+
+NEEDS = re.compile(r"^ERROR: The run needs ([\d,]+) MiB, more than the ([\d,]+) MiB available\.$", re.M)
+
+
+def expect_memory_error(code, log, available, largest):
+    check(code == 1, f"exit {code}, expected 1\n{log[-3000:]}")
+    m = NEEDS.search(log)
+    check(m is not None, f"no memory ERROR line\n{log[-3000:]}")
+    check(m.group(2) == commas(available >> 20), f"available {m.group(2)}, expected {commas(available >> 20)}")
+    check(int(m.group(1).replace(",", "")) > available >> 20, "the needs do not exceed the available memory")
+    check(f"\n  The largest part is {largest}" in log, f"largest part {largest} not named\n{log[-3000:]}")
+    # The check comes before any large allocation: no allocation line, no allocation failure.
+    check("Cannot allocate" not in log and "Failed to allocate" not in log, "an allocation ran before the check")
+
+
+def root_store(np_):
+    """A vkplasso B store of 1,500 targets x 100 samples x 1,500 parents (1,716 MiB) under a
+    limit of 1 GiB: rank 0 stops before allocating it, and under mpirun the whole job ends."""
+    def case(work):
+        write_edf(os.path.join(work, "d.edf"), 1500, 100)
+        with open(os.path.join(work, "z.txt"), "w") as out:
+            out.write("G00001\n")
+        limit = 1 << 30
+        code, log, _ = run(["-L", "2", "-m", "vkplasso", "-z", "z.txt", "-B", "coef", "d.edf"], work, limit,
+                           np_, threads=2)
+        store = 1500 * 8 + 1500 * 100 * 1500 * 8
+        expect_memory_error(code, log, limit, f"the final results: {commas(store >> 20)} MiB.\n")
+        check("Allocating memory for the final results" not in log, "the store's line came before the check")
+    return case
+
+
+def worker_workspaces(work):
+    """Rank 0 only dispatches and fits; its 100 threads' count makes every worker's
+    workspaces exceed 1 GiB: the workers stop and no rank is left waiting."""
+    write_edf(os.path.join(work, "d.edf"), 1000, 1000)
+    limit = 1 << 30
+    code, log, _ = run(["-L", "3", "-m", "semlasso", "--out-list", "r", "d.edf"], work, limit, 3, threads=100)
+    expect_memory_error(code, log, limit, "the thread local working memory: ")
+
+
+def shared_gram_or_rows(work):
+    """4,000 parents x 30 samples: the shared Gram matrix (128 MB) fits in half of 1 GiB but
+    not in half of 200 MiB, where the paths build their own rows. Same list files."""
+    write_edf(os.path.join(work, "d.edf"), 4000, 30)
+    lists = {}
+    peaks = {}
+    for limit in (200 * MiB, 1 << 30):
+        folder = os.path.join(work, str(limit))
+        os.mkdir(folder)
+        code, log, peaks[limit] = run(["-m", "semlasso", "--out-list", "r", "../d.edf"], folder, limit, threads=2)
+        check(code == 0, f"limit {limit}: exit {code}\n{log[-3000:]}")
+        with open(os.path.join(folder, "r.000000")) as f:
+            lists[limit] = sorted(f.read().splitlines())
+    gram_kib = 4000 * 4000 * 8 // 1024
+    check(peaks[1 << 30] > gram_kib, f"peak {peaks[1 << 30]} KiB: the shared matrix was not held")
+    check(peaks[200 * MiB] < gram_kib, f"peak {peaks[200 * MiB]} KiB: the shared matrix was held")
+    check(len(lists[1 << 30]) > 1000, "too few coefficients to compare")
+    check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
+
+
+CASES = {
+    "root_store_over_limit": root_store(0),
+    "root_store_over_limit_np3": root_store(3),
+    "worker_workspaces_over_limit_np3": worker_workspaces,
+    "shared_gram_same_as_rows": shared_gram_or_rows,
+}
+
+
+def main():
+    if sys.argv[1] == "--list":
+        print(";".join(CASES))
+        return 0
+    with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
+        try:
+            CASES[sys.argv[1]](work)
+        except Failure as e:
+            print(f"FAILED: {e}")
+            return 1
+    print("PASSED")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
