@@ -2,13 +2,21 @@
 # Installs the dependencies, builds movral1 and runs both methods on the example
 # data under mpirun -np 3, writing the results into one folder.
 #   examples/run.sh [output-folder]      (default: example-output)
+#   MOVRAL1=path/to/movral1 examples/run.sh [output-folder]
 set -euo pipefail
+if [[ -n ${MOVRAL1:-} ]]; then MOVRAL1=$(realpath -- "$MOVRAL1"); fi
 cd "$(dirname "$0")/.."
 out=${1:-example-output}
 
-scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target movral1
+# With MOVRAL1 naming a binary, that binary runs and nothing is installed or built.
+if [[ -n ${MOVRAL1:-} ]]; then
+  bin=$MOVRAL1
+else
+  scripts/install-deps.sh
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target movral1
+  bin=$PWD/build/release/src/movral1
+fi
 
 # All ranks on this one machine: the ob1 messaging layer over shared memory (vader) and self,
 # without probing network transports at start-up.
@@ -16,7 +24,6 @@ mpi_flags=(--oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader)
 if [[ $(id -u) -eq 0 ]]; then mpi_flags+=(--allow-run-as-root); fi
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-4}
 mkdir -p "$out/semlasso" "$out/vkplasso"
-bin=$PWD/build/release/src/movral1
 
 # Runs one method (its name, then its options) under mpirun, logging into its folder.
 run() {

@@ -9,7 +9,8 @@ packages=(
   libopenblas-dev liblapack-dev
   libdsfmt-dev
   libgtest-dev
-  python3 python3-numpy python3-networkx libxml2-utils
+  python3 python3-numpy python3-networkx python3-pandas libxml2-utils
+  r-base-core
 )
 
 missing=()
