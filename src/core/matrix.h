@@ -24,7 +24,8 @@ extern const double MRQ_Matrix_DOUBLE_MINUS_ONE, MRQ_Matrix_DOUBLE_ZERO, MRQ_Mat
 extern const int MRQ_Matrix_INT_ZERO, MRQ_Matrix_INT_ONE;
 
 // ---- Allocation ----
-// Uninitialised m*n doubles; the caller frees them with MRQ_Matrix_delete.
+// Uninitialised m*n doubles; the caller frees them with MRQ_Matrix_delete. Both
+// allocations end the process with exit code 1 when memory runs out.
 double *MRQ_Matrix_new(int m, int n);
 // k pointers into one uninitialised block of k*m*n doubles, pointer t at
 // block + t*m*n. Free the block through pointer 0 with MRQ_Matrix_delete, then

@@ -238,7 +238,11 @@ MRQ_Graph *MRQ_Graph_convert(const MRQ_Graph *g, const MRQ_IntArray *map, int m)
     const MRQ_IntArray &list = g->parents[i];
     for (size_t k = 0; k < list.size; k++) {
       check_node_index(list.data[k], g->n, "MRQ_Graph_convert");
-      MRQ_Graph_add_edge(out, map->data[list.data[k]], map->data[i]);
+      const int from = map->data[list.data[k]];
+      const int to = map->data[i];
+      check_node_index(from, out->n, "MRQ_Graph_convert");
+      check_node_index(to, out->n, "MRQ_Graph_convert");
+      MRQ_Graph_add_edge(out, from, to);
     }
   }
   return out;

@@ -89,7 +89,8 @@ void MRQ_Graph_copy(const MRQ_Graph *src, MRQ_Graph *dst);
 // src must be an MRQ_Graph with dst's node count (FATAL ERROR otherwise).
 void MRQ_Graph_copy_GraphI(const GraphI *src, MRQ_Graph *dst);
 // New graph of m nodes: for each node i and parent q of g, map[q] is appended to
-// parents[map[i]]. map must hold an entry in 0 .. m-1 for every node of g.
+// parents[map[i]]. map must hold an entry for every node of g, and the entries
+// of nodes on an edge must lie in 0 .. m-1 (FATAL ERROR otherwise).
 MRQ_Graph *MRQ_Graph_convert(const MRQ_Graph *g, const MRQ_IntArray *map, int m);
 
 // ---- Structure ----

@@ -95,8 +95,7 @@ MRQ_Network *MRQ_Network_from_graph(MRQ_Graph *g, const MRQ_Data *d) {
 
 MRQ_Network *MRQ_Network_from_graph_network(const MRQ_Graph *g, const MRQ_Network *names) {
   MRQ_Network *out = MRQ_Network_new();
-  const size_t n = MRQ_Network_num_nodes(names);
-  for (size_t i = 0; i < n && i < g->n; i++) {
+  for (size_t i = 0; i < g->n; i++) {
     const MRQ_IntArray &parents = g->parents[i];
     MRQ_Node *child = nullptr;
     for (size_t k = 0; k < parents.size; k++) {

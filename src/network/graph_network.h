@@ -25,4 +25,5 @@ MRQ_Network *MRQ_Network_from_graph(MRQ_Graph *g, const MRQ_Data *d);
 // A network of only the nodes that take part in an edge of g, named after the
 // nodes of the same index in names (nodes found again by name), with one edge
 // per distinct (parent, child) pair in the order of names' nodes and g's lists.
+// An edge end without a node in names is a FATAL ERROR.
 MRQ_Network *MRQ_Network_from_graph_network(const MRQ_Graph *g, const MRQ_Network *names);

@@ -10,13 +10,13 @@
 // or a double array as a uint64 count and the doubles.
 #include <mpi.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/array_transfer.h"
 #include "core/key_objects.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
@@ -200,11 +200,7 @@ void bcast_bytes(std::vector<char> &bytes, int root, MPI_Comm comm) {
   uint64_t size = bytes.size();
   MPI_Bcast(&size, 1, MPI_UINT64_T, root, comm);
   bytes.resize(size);
-  for (uint64_t done = 0; done < size;) {
-    const int piece = static_cast<int>(std::min<uint64_t>(size - done, INT_MAX));
-    MPI_Bcast(bytes.data() + done, piece, MPI_BYTE, root, comm);
-    done += static_cast<uint64_t>(piece);
-  }
+  MRQ_MPI_Bcast_chunked(bytes.data(), size, MPI_BYTE, root, comm);
 }
 
 }  // namespace

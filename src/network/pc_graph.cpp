@@ -181,14 +181,12 @@ void MRQ_PCGraph_fill(MRQ_PCGraph *g) {
   for (size_t id = g->free_head; id != NIL; id = g->edges[id].pa_next) m++;
   fprintf(MOVRA_ERR, "MRQ_PCGraph_fill(): Moving %d slots. (edges=%zu)\n", static_cast<int>(m), g->num_edges);
   if (m == 0) return;
+  // Each free slot below the final run takes the highest live edge above it; there
+  // are as many such edges as such slots, so t never goes below the run (and a
+  // graph without live edges only drops its free slots).
   const size_t dense_end = g->n + g->num_edges;
   size_t t = dense_end + m - 1;
   while (m > 0) {
-    MRQ_PCGraph_edge_t &from = g->edges[t];
-    if (from.pa < 0) {
-      t--;
-      continue;
-    }
     const size_t f = g->free_head;
     g->free_head = g->edges[f].pa_next;
     if (f >= dense_end) {  // a free slot beyond the final run: only dropped
@@ -196,6 +194,8 @@ void MRQ_PCGraph_fill(MRQ_PCGraph *g) {
       m--;
       continue;
     }
+    while (g->edges[t].pa < 0) t--;
+    MRQ_PCGraph_edge_t &from = g->edges[t];
     MRQ_PCGraph_edge_t &to = g->edges[f];
     to = from;
     g->edges[to.pa_prev].pa_next = f;
@@ -232,6 +232,7 @@ int MRQ_PCGraph_num_children(const MRQ_PCGraph *g, int i) {
 }
 
 int MRQ_PCGraph_degree(const MRQ_PCGraph *g, int i) {
+  check_node_index(i, g->n, "MRQ_PCGraph_degree");
   return MRQ_PCGraph_num_parents(g, i) + MRQ_PCGraph_num_children(g, i);
 }
 
@@ -278,6 +279,7 @@ void MRQ_PCGraph_remove_edge_id(MRQ_PCGraph *g, size_t id) {
 }
 
 void MRQ_PCGraph_remove_edge(MRQ_PCGraph *g, int pa, int ch) {
+  check_nodes(g, "MRQ_PCGraph_remove_edge", pa, ch);
   const size_t id = MRQ_PCGraph_check_edge_id(g, pa, ch);
   if (id != NIL) MRQ_PCGraph_remove_edge_id(g, id);
 }

@@ -112,8 +112,10 @@ size_t MRQ_PCGraph_next_child_id(const MRQ_PCGraph *g, size_t id);
 // *pa := slot id's pa; returns its pa_next. The child form likewise.
 size_t MRQ_PCGraph_parent_next(const MRQ_PCGraph *g, size_t id, int *pa);
 size_t MRQ_PCGraph_child_next(const MRQ_PCGraph *g, size_t id, int *ch);
-// The slot of the first live edge (n when every edge slot is in use, and for a
-// graph without edges), and the slot of the live edge after id (-1 after the last).
+// The slot of the first live edge, and the slot of the live edge after id. On a
+// graph without free slots these are n and id + 1; otherwise free slots are
+// passed over and -1 comes after the last live edge (and first on a graph whose
+// edges were all removed).
 size_t MRQ_PCGraph_first_edge(const MRQ_PCGraph *g);
 size_t MRQ_PCGraph_next_edge(const MRQ_PCGraph *g, size_t id);
 

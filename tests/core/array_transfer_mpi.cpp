@@ -15,17 +15,11 @@
 
 #include "core/array_transfer.h"
 #include "core/log.h"
+#include "mpi_wire.h"
 
 namespace {
 
-struct WireCall {
-  MPI_Datatype type;
-  int count;
-  bool operator==(const WireCall &o) const { return type == o.type && count == o.count; }
-};
-std::vector<WireCall> wire;
-
-int rank = 0, nprocs = 1, failures = 0;
+using namespace mpi_wire;
 
 #define CHECK(cond)                                                                           \
   do {                                                                                        \
@@ -177,8 +171,7 @@ void str_block_bcast() {
   MRQ_StrArray_delete_ar_all(block, n);
 }
 
-// The size field claims more than one message can carry; every rank must stop
-// before any element moves.
+// Pieces of at most max_piece elements, in order, the same on every rank.
 void chunked_bcast_splits_into_pieces() {
   for (int root = 0; root < nprocs; ++root) {
     std::vector<double> v(10, -1.0);
@@ -201,6 +194,8 @@ void chunked_bcast_splits_into_pieces() {
   CHECK((wire == std::vector<WireCall>{{MPI_INT, 4}}) && x[3] == 4);
 }
 
+// The size field claims more than one message can carry; every rank must stop
+// before any element moves.
 void oversize_is_refused() {
   MRQ_IntArray *a = MRQ_IntArray_new();
   if (rank == 0) a->size = static_cast<size_t>(INT_MAX) + 1;
@@ -210,16 +205,8 @@ void oversize_is_refused() {
 
 }  // namespace
 
-extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, MPI_Comm comm) {
-  wire.push_back({type, count});
-  return PMPI_Bcast(buffer, count, type, root, comm);
-}
-
 int main(int argc, char **argv) {
-  MRQ_init();
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  mpi_wire::start(&argc, &argv);
   if (argc > 1 && strcmp(argv[1], "oversize") == 0) {
     oversize_is_refused();
     MPI_Finalize();
@@ -233,9 +220,5 @@ int main(int argc, char **argv) {
   str_bcast_keeps_empty_strings();
   str_block_bcast();
   chunked_bcast_splits_into_pieces();
-  int total = 0;
-  PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
+  return mpi_wire::finish();
 }

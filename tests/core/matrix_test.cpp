@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ TEST(Matrix, AllocationGivesOneBlockBehindThePointers) {
   double *A = MRQ_Matrix_new(3, 4);
   A[11] = 1.0;
   MRQ_Matrix_delete(A);
+}
+
+TEST(MatrixDeathTest, AllocationsThatCannotBeMadeEndTheProcess) {
+  MRQ_init();
+  // 2^40 doubles per matrix times 2^30 matrices do not fit a size_t.
+  EXPECT_EXIT(MRQ_Matrix_new_ar(1 << 20, 1 << 20, 1 << 30), ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Matrix_new_ar\\(\\): memory allocation failure.\n");
+  EXPECT_EXIT(MRQ_Matrix_new(INT_MAX, INT_MAX), ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Matrix_new\\(\\): memory allocation failure.\n");
 }
 
 TEST(Matrix, TransposeOfTwoByThree) {

@@ -241,6 +241,14 @@ TEST(RNG, SamplingHelpersDrawDistinctValuesFromTheObject) {
   EXPECT_EQ(fix[1], 7);
   EXPECT_EQ(std::set<unsigned short>(fix.begin(), fix.end()).size(), 5u);
   for (unsigned short v : fix) EXPECT_LT(v, 8);
+  // A negative prefix length writes nothing before the array.
+  std::vector<unsigned short> guarded(4, 99);
+  MRQ_Util_random_sample_fix_ushort_RNG(8, 0, guarded.data() + 2, -2, r.rng);
+  EXPECT_EQ(guarded, std::vector<unsigned short>(4, 99));
+  MRQ_Util_random_sample_fix_ushort_RNG(8, 2, guarded.data() + 2, -2, r.rng);
+  EXPECT_EQ(guarded[0], 99);
+  EXPECT_EQ(guarded[1], 99);
+  EXPECT_NE(guarded[2], guarded[3]);
   // k > n draws nothing.
   std::vector<unsigned short> none(3, 99);
   MRQ_Util_random_sample_ushort_RNG(2, 3, none.data(), r.rng);

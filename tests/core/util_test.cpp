@@ -186,6 +186,21 @@ TEST(Util, RandomSampleLeavesTheOutputAloneWhenItCannotBeMet) {
   EXPECT_EQ(small[1], 9);
 }
 
+TEST(Util, RandomSampleWithANegativePrefixWritesNothingBeforeTheArray) {
+  int buf[4] = {-7, -7, -7, -7};
+  MRQ_Util_random_sample_fix(5, 0, buf + 2, -2);
+  EXPECT_EQ((std::vector<int>(buf, buf + 4)), (std::vector<int>(4, -7)));
+  MRQ_Util_random_sample_fix(5, 2, buf + 2, -2);
+  EXPECT_EQ(buf[0], -7);
+  EXPECT_EQ(buf[1], -7);
+  EXPECT_TRUE(distinct_below(buf + 2, 2, 5));
+  unsigned short small[3] = {9, 9, 9};
+  MRQ_Util_random_sample_fix_ushort(4, 1, small + 2, -1);
+  EXPECT_EQ(small[0], 9);
+  EXPECT_EQ(small[1], 9);
+  EXPECT_LT(small[2], 4);
+}
+
 TEST(Util, RandomSampleWithFixedPrefix) {
   for (int trial = 0; trial < 50; ++trial) {
     int out[6] = {4, 1};

@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../core/mpi_wire.h"
 #include "core/log.h"
 #include "data/data_bcast.h"
 
 namespace {
 
-struct WireCall {
-  MPI_Datatype type;
-  int count;
-  bool operator==(const WireCall &o) const { return type == o.type && count == o.count; }
-};
-std::vector<WireCall> wire;
-
-int rank = 0, nprocs = 1, failures = 0;
+using namespace mpi_wire;
 
 void check(bool ok, const std::string &what) {
   if (ok) return;
@@ -166,23 +160,11 @@ void bcast_from_every_root(const Shape &shape, const std::string &what) {
 
 }  // namespace
 
-extern "C" int MPI_Bcast(void *buffer, int count, MPI_Datatype type, int root, MPI_Comm comm) {
-  wire.push_back({type, count});
-  return PMPI_Bcast(buffer, count, type, root, comm);
-}
-
 int main(int argc, char **argv) {
-  MRQ_init();
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  mpi_wire::start(&argc, &argv);
   bcast_from_every_root({5, 4, true, true, true, true}, "Y distinct, categorical, both key lists");
   bcast_from_every_root({3, 2, false, false, false, false}, "Y is X, no annotations");
   bcast_from_every_root({6, 3, false, true, false, true}, "secondary key list only");
   bcast_from_every_root({0, 0, false, false, true, false}, "empty data set");
-  int total = 0;
-  PMPI_Allreduce(&failures, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
-  if (rank == 0) fprintf(stderr, "%d check(s) failed over %d rank(s)\n", total, nprocs);
-  MPI_Finalize();
-  return total == 0 ? 0 : 1;
+  return mpi_wire::finish();
 }

@@ -25,6 +25,17 @@ inline MRQ_Data *data_of(const std::vector<std::string> &names, const Rows &rows
   return d;
 }
 
+// Two nodes over n samples: node 0 holds the column numbers, node 1 the column
+// numbers + offset, so that every value tells which old column it came from.
+inline MRQ_Data *numbered(int n, double offset) {
+  Rows rows(2, std::vector<double>(static_cast<size_t>(n)));
+  for (int j = 0; j < n; j++) {
+    rows[0][j] = j;
+    rows[1][j] = offset + j;
+  }
+  return data_of({"a", "b"}, rows);
+}
+
 inline Rows rows_of(const double *v, int p, int n) {
   Rows rows(static_cast<size_t>(p));
   for (int i = 0; i < p; i++)

@@ -133,6 +133,12 @@ TEST(DataKeysDeathTest, IdsBelowOneEndTheProcess) {
   EXPECT_EXIT(
       MRQ_Data_get_dynamic_points(keyed({1, 1}, {-1, 2})), ExitedWithCode(1),
       "^ERROR: MRQ_Data_get_dynamic_points\\(\\): Secondary ID contains -1 at the 1-th value column.\n$");
+  // Key lists shorter than the samples: no read past their ends.
+  EXPECT_EXIT(MRQ_Data_sort_by_primary(keyed({2, 1}, {1, 1, 1})), ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Data_sort_by_primary\\(\\): the key lists hold 2 and 3 IDs for 3 samples.\n");
+  EXPECT_EXIT(
+      MRQ_Data_sort_by_secondary(keyed({1, 1, 1}, {1}, 3)), ExitedWithCode(1),
+      "FATAL ERROR: MRQ_Data_sort_by_secondary\\(\\): the key lists hold 3 and 1 IDs for 3 samples.\n");
 }
 
 }  // namespace

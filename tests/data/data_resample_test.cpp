@@ -15,16 +15,7 @@ namespace {
 
 using testing::ExitedWithCode;
 
-// Node 0 holds the column numbers, node 1 the column numbers + 100: every
-// value tells which old column it came from.
-MRQ_Data *numbered(int n) {
-  Rows rows(2, std::vector<double>(static_cast<size_t>(n)));
-  for (int j = 0; j < n; j++) {
-    rows[0][j] = j;
-    rows[1][j] = 100 + j;
-  }
-  return data_of({"a", "b"}, rows);
-}
+MRQ_Data *numbered(int n) { return ::numbered(n, 100); }
 
 // The old column of every new column, checked to be the same for both nodes.
 std::vector<int> source_columns(const MRQ_Data *d) {
@@ -97,11 +88,18 @@ TEST(DataResample, SubSampleOfAllIsAPermutationWithItsLabels) {
   }
   MRQ_Data_delete(d);
 
-  MRQ_Data *part = numbered(6);
-  MRQ_Data_random_sampling2(part, 2);
-  EXPECT_EQ(part->n, 2);
-  const std::vector<int> two = source_columns(part);
-  EXPECT_NE(two[0], two[1]);
+  // The columns in draw order: random() mod n, drawn again on a repeat.
+  srandom(29);
+  std::vector<int> expected;
+  while (expected.size() < 4) {
+    const int c = static_cast<int>(random() % 9);
+    if (std::find(expected.begin(), expected.end(), c) == expected.end()) expected.push_back(c);
+  }
+  srandom(29);
+  MRQ_Data *part = numbered(9);
+  MRQ_Data_random_sampling2(part, 4);
+  EXPECT_EQ(part->n, 4);
+  EXPECT_EQ(source_columns(part), expected);
   MRQ_Data_delete(part);
 }
 
@@ -262,6 +260,16 @@ TEST(DataResampleDeathTest, BadArgumentsEndTheProcess) {
         },
         ExitedWithCode(1), c.message);
   }
+  // With the log in a file, the whole message also reaches standard error.
+  EXPECT_EXIT(
+      {
+        MOVRA_ERR = fopen("/dev/null", "w");
+        MRQ_Data *d = numbered(6);
+        MRQ_Data_pseudo_bootstrap(d, int_list({2, 3}), 1);
+      },
+      ExitedWithCode(1),
+      "^ERROR: MRQ_Data_pseudo_bootstrap\\(\\): The number of columns inconsistent with the specified "
+      "numbers of replicates.\n  reps=\\{2, 3\\}:   samples = 6  v.s.  total replicates = 5\n$");
   MRQ_Data *d = numbered(4);
   const int reps[] = {2, 3};
   double out[8];

@@ -10,15 +10,7 @@ namespace {
 
 using testing::ExitedWithCode;
 
-// Node 0 holds the column numbers, node 1 the column numbers + 10.
-MRQ_Data *numbered(int n) {
-  Rows rows(2, std::vector<double>(static_cast<size_t>(n)));
-  for (int j = 0; j < n; j++) {
-    rows[0][j] = j;
-    rows[1][j] = 10 + j;
-  }
-  return data_of({"a", "b"}, rows);
-}
+MRQ_Data *numbered(int n) { return ::numbered(n, 10); }
 
 std::vector<double> plus10(std::vector<double> v) {
   for (double &x : v) x += 10;

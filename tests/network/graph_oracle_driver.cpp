@@ -35,6 +35,17 @@ void print_order(const char *tag, const OTO_PK *o) {
   printf("\n");
 }
 
+// tag, then " pa:ch" for each edge index, then a newline.
+void print_edges_by_index(const char *tag, const MRQ_PCGraph *g) {
+  printf("%s", tag);
+  for (size_t e = 0; e < MRQ_PCGraph_num_edges(g); e++) {
+    int pa = 0, ch = 0;
+    MRQ_PCGraph_get_edge_index(g, e, &pa, &ch);
+    printf(" %d:%d", pa, ch);
+  }
+  printf("\n");
+}
+
 void print_state(const MRQ_PCGraph *g) {
   const int n = static_cast<int>(MRQ_PCGraph_num_nodes(g));
   for (int i = 0; i < n; i++) {
@@ -62,13 +73,9 @@ void print_state(const MRQ_PCGraph *g) {
     MRQ_PCGraph_get_edge(g, id, &pa, &ch);
     printf(" %zu:%d:%d", id, pa, ch);
   }
-  printf("\nX");
-  for (size_t e = 0; e < MRQ_PCGraph_num_edges(g); e++) {
-    int pa = 0, ch = 0;
-    MRQ_PCGraph_get_edge_index(g, e, &pa, &ch);
-    printf(" %d:%d", pa, ch);
-  }
-  printf("\nend\n");
+  printf("\n");
+  print_edges_by_index("X", g);
+  printf("end\n");
 }
 
 }  // namespace
@@ -129,13 +136,7 @@ int main() {
       for (std::string s; in >> s;) FloatArray_add(scores, strtof(s.c_str(), nullptr));
       MRQ_PCGraph *out = MRQ_PCGraph_new(MRQ_PCGraph_num_nodes(g));
       MRQ_PCGraph_DAG_fsc_th(g, scores, strtof(th.c_str(), nullptr), out);
-      printf("G");
-      for (size_t e = 0; e < MRQ_PCGraph_num_edges(out); e++) {
-        int pa = 0, ch = 0;
-        MRQ_PCGraph_get_edge_index(out, e, &pa, &ch);
-        printf(" %d:%d", pa, ch);
-      }
-      printf("\n");
+      print_edges_by_index("G", out);
       MRQ_PCGraph_delete(out);
       FloatArray_delete(scores);
     } else if (op == "oto") {

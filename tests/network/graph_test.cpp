@@ -342,6 +342,10 @@ TEST(GraphDeathTest, FatalLines) {
   GraphI *gi = MRQ_Graph_to_GraphI(g);
   GraphI *ai = AdjGraph_to_GraphI(adj);
   MRQ_IntArray *empty = MRQ_IntArray_new();
+  MRQ_Graph *edge = graph_of(2, {{0, 1}});
+  MRQ_IntArray *map = int_list({0, 5});     // node 1 maps outside the 2 new nodes
+  MRQ_Graph *wide = graph_of(3, {{0, 2}});  // node 2 has no name below
+  MRQ_Network *two_names = network_of({"p", "q"}, {});
   struct Case {
     const char *name;
     std::function<void()> call;
@@ -381,9 +385,17 @@ TEST(GraphDeathTest, FatalLines) {
        "FATAL ERROR: MRQ_Graph_remove_parent_index(): entry 0 out of range (0 parents).\n"},
       {"convert map", [&] { MRQ_Graph_convert(g, empty, 2); },
        "FATAL ERROR: MRQ_Graph_convert(): map of 0 entries for 2 nodes.\n"},
+      {"convert map entry", [&] { MRQ_Graph_convert(edge, map, 2); },
+       "FATAL ERROR: MRQ_Graph_convert(): node index 5 out of range (2 nodes).\n"},
+      {"edge into a node without a name", [&] { MRQ_Network_from_graph_network(wide, two_names); },
+       "FATAL ERROR: MRQ_Network_from_graph_network(): node index 2 out of range (2 nodes).\n"},
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  MRQ_Network_delete(two_names);
+  MRQ_Graph_delete(wide);
+  MRQ_IntArray_delete(map);
+  MRQ_Graph_delete(edge);
   MRQ_IntArray_delete(empty);
   AdjGraph_delete(adj);
   MRQ_Graph_delete(three);

@@ -10,30 +10,43 @@
 #include <vector>
 
 #include "../core/log_capture.h"
+#include "pc_graph_edges.h"
 
 namespace {
 
-using Edges = std::vector<std::pair<int, int>>;
-
 std::string order_text(const OTO_PK *o) {
   return printed([&](FILE *fp) { OTO_PK_print_order(o, fp); });
-}
-
-Edges iterated(const MRQ_PCGraph *g) {
-  Edges out;
-  size_t id = MRQ_PCGraph_first_edge(g);
-  for (size_t k = 0; k < MRQ_PCGraph_num_edges(g); k++, id = MRQ_PCGraph_next_edge(g, id)) {
-    int pa = 0, ch = 0;
-    MRQ_PCGraph_get_edge(g, id, &pa, &ch);
-    out.emplace_back(pa, ch);
-  }
-  return out;
 }
 
 bool all_forward(const OTO_PK *o, const MRQ_PCGraph *g) {
   for (auto [pa, ch] : iterated(g))
     if (pa != ch && o->ord[pa] >= o->ord[ch]) return false;
   return true;
+}
+
+// Kahn's algorithm over the edges other than self-loops: true when it removes
+// every node, that is when those edges form no cycle.
+bool acyclic_apart_from_self_loops(const MRQ_PCGraph *g) {
+  const size_t n = MRQ_PCGraph_num_nodes(g);
+  std::vector<std::vector<int>> children(n);
+  std::vector<int> indegree(n, 0);
+  for (auto [pa, ch] : iterated(g))
+    if (pa != ch) {
+      children[static_cast<size_t>(pa)].push_back(ch);
+      indegree[static_cast<size_t>(ch)]++;
+    }
+  std::vector<int> ready;
+  for (size_t i = 0; i < n; i++)
+    if (indegree[i] == 0) ready.push_back(static_cast<int>(i));
+  size_t removed = 0;
+  while (!ready.empty()) {
+    const int u = ready.back();
+    ready.pop_back();
+    removed++;
+    for (int v : children[static_cast<size_t>(u)])
+      if (--indegree[static_cast<size_t>(v)] == 0) ready.push_back(v);
+  }
+  return removed == n;
 }
 
 TEST(OTOPK, NewOrderPrintsIdentity) {
@@ -122,8 +135,7 @@ TEST(OTOPK, NewPcgraphOrdersAnyEdgeSlotOrderAndRefusesCycles) {
       {"parallel", 2, {{1, 0}, {1, 0}}, true},
   };
   for (const Case &c : cases) {
-    MRQ_PCGraph *g = MRQ_PCGraph_new(c.n);
-    for (auto [pa, ch] : c.edges) MRQ_PCGraph_add_edge(g, pa, ch);
+    MRQ_PCGraph *g = pcgraph_of(c.n, c.edges);
     OTO_PK *o = OTO_PK_new_pcgraph(g);
     EXPECT_EQ(o != nullptr, c.acyclic) << c.name;
     if (o) {
@@ -204,10 +216,8 @@ TEST(OTOPK, AcyclicSelectionAtScale) {
   }
   MRQ_PCGraph *out = MRQ_PCGraph_new(nodes);
   MRQ_PCGraph_DAG_fsc_th(g, scores, 0.0f, out);
-  OTO_PK *o = OTO_PK_new_pcgraph(out);
-  ASSERT_NE(o, nullptr);  // acyclic apart from self-loops
+  EXPECT_TRUE(acyclic_apart_from_self_loops(out));
   EXPECT_GT(MRQ_PCGraph_num_edges(out), candidates / 2);
-  OTO_PK_delete(o);
   MRQ_PCGraph_delete(out);
   FloatArray_delete(scores);
   MRQ_PCGraph_delete(g);

@@ -9,10 +9,9 @@
 
 #include "../core/log_capture.h"
 #include "core/strings.h"
+#include "pc_graph_edges.h"
 
 namespace {
-
-using Edges = std::vector<std::pair<int, int>>;
 
 std::vector<int> parents_of(const MRQ_PCGraph *g, int i) {
   std::vector<int> out(MRQ_PCGraph_num_edges(g) + 1);
@@ -24,24 +23,6 @@ std::vector<int> children_of(const MRQ_PCGraph *g, int i) {
   std::vector<int> out(MRQ_PCGraph_num_edges(g) + 1);
   out.resize(static_cast<size_t>(MRQ_PCGraph_get_children(g, i, out.data())));
   return out;
-}
-
-// The live edges as the edge iteration gives them.
-Edges iterated(const MRQ_PCGraph *g) {
-  Edges out;
-  size_t id = MRQ_PCGraph_first_edge(g);
-  for (size_t k = 0; k < MRQ_PCGraph_num_edges(g); k++, id = MRQ_PCGraph_next_edge(g, id)) {
-    int pa = 0, ch = 0;
-    MRQ_PCGraph_get_edge(g, id, &pa, &ch);
-    out.emplace_back(pa, ch);
-  }
-  return out;
-}
-
-MRQ_PCGraph *pcgraph_of(size_t n, const Edges &edges) {
-  MRQ_PCGraph *g = MRQ_PCGraph_new(n);
-  for (auto [pa, ch] : edges) MRQ_PCGraph_add_edge(g, pa, ch);
-  return g;
 }
 
 TEST(PCGraph, GrowthByHalfAgainAndEdgeIds) {
@@ -145,6 +126,17 @@ TEST(PCGraph, FillMovesTheHighestEdgesDown) {
             std::string::npos);
   EXPECT_NE(status.find("--- Edge 2 (ID = 6) ---\n"), std::string::npos);
   EXPECT_EQ(MRQ_PCGraph_add_edge(g, 3, 3), n + 3);
+
+  // Every edge removed: the free slots are only dropped.
+  MRQ_PCGraph *emptied = pcgraph_of(2, {{0, 1}, {1, 0}});
+  MRQ_PCGraph_remove_edge_id(emptied, 2);
+  MRQ_PCGraph_remove_edge_id(emptied, 3);
+  EXPECT_EQ(logged([&] { MRQ_PCGraph_fill(emptied); }), "MRQ_PCGraph_fill(): Moving 2 slots. (edges=0)\n");
+  EXPECT_EQ(emptied->free_head, MRQ_PCGRAPH_NIL);
+  EXPECT_EQ(emptied->edges[0].pa, MRQ_PCGRAPH_NEW);  // the sentinels are untouched
+  EXPECT_EQ(MRQ_PCGraph_add_edge(emptied, 1, 1), 2u);
+  EXPECT_EQ(iterated(emptied), (Edges{{1, 1}}));
+  MRQ_PCGraph_delete(emptied);
 
   MRQ_PCGraph *dense = pcgraph_of(2, {{0, 1}});
   EXPECT_EQ(logged([&] { MRQ_PCGraph_fill(dense); }), "MRQ_PCGraph_fill(): Moving 0 slots. (edges=1)\n");
@@ -264,6 +256,10 @@ TEST(PCGraphDeathTest, FatalLines) {
        "FATAL ERROR: MRQ_PCGraph_num_parents(): node index 2 out of range (2 nodes).\n"},
       {"cyclic", [&] { MRQ_PCGraph_check_cyclic(g, 0, 3); },
        "FATAL ERROR: MRQ_PCGraph_check_cyclic(): node index 3 out of range (2 nodes).\n"},
+      {"degree", [&] { MRQ_PCGraph_degree(g, 2); },
+       "FATAL ERROR: MRQ_PCGraph_degree(): node index 2 out of range (2 nodes).\n"},
+      {"remove", [&] { MRQ_PCGraph_remove_edge(g, 0, -1); },
+       "FATAL ERROR: MRQ_PCGraph_remove_edge(): node index -1 out of range (2 nodes).\n"},
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
