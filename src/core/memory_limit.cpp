@@ -100,14 +100,17 @@ uint64_t hierarchy_limit(const std::string &cgroups, const std::string &mountinf
   std::string below;
   if (h.root == "/")
     below = path;
-  else if (path.compare(0, h.root.size(), h.root) == 0)
+  else if (path.compare(0, h.root.size(), h.root) == 0 &&
+           (path.size() == h.root.size() || path[h.root.size()] == '/'))
     below = path.substr(h.root.size());
   const char *file = v2 ? "/memory.max" : "/memory.limit_in_bytes";
   uint64_t least = limit_value(h.point + file);
   std::string dir = below;
   while (!dir.empty() && dir != "/") {
     least = std::min(least, limit_value(h.point + dir + file));
-    dir.erase(dir.rfind('/'));
+    const size_t parent = dir.rfind('/');
+    if (parent == std::string::npos) break;
+    dir.erase(parent);
   }
   return least;
 }
@@ -118,10 +121,23 @@ uint64_t physical_memory() {
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
 }
 
+// Bytes of address space the process has mapped: the first field of
+// /proc/self/statm, in pages; 0 when unreadable.
+uint64_t address_space_in_use() {
+  std::istringstream statm(file_text("/proc/self/statm"));
+  uint64_t pages = 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (!(statm >> pages) || page <= 0) return 0;
+  return pages * static_cast<uint64_t>(page);
+}
+
+// What is left of the address-space limit (RLIMIT_AS) beside what the process has
+// mapped already (an MPI process maps a few hundred MB at its start).
 uint64_t address_space_limit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
-  return static_cast<uint64_t>(limit.rlim_cur);
+  const uint64_t cap = static_cast<uint64_t>(limit.rlim_cur), used = address_space_in_use();
+  return cap > used ? cap - used : 0;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 
 // Bytes the process may use: the least of the machine's physical memory, the
 // memory limit of its control group (its own group and every ancestor up to the
-// mounted hierarchy's root) and its address-space limit (RLIMIT_AS).
+// mounted hierarchy's root) and what its address-space limit (RLIMIT_AS) leaves
+// beside the address space it has mapped already (0 when none is left).
 uint64_t MRQ_memory_available();
 
 // The least memory limit that applies to a process from the texts of its

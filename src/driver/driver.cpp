@@ -143,12 +143,8 @@ void allocate_result_store(Args *a) {
 // Rank 0's memory before its large allocations: the B store, and when it runs alone
 // (and not dry) also its threads' workspaces and the shared Gram matrix.
 void check_root_memory(const Args *a) {
-  int size = 1, running = 0;
-  MPI_Initialized(&running);
-  if (running) MPI_Comm_size(MPI_COMM_WORLD, &size);
-  const bool computes = size == 1 && !a->dryrun;
   movral1_check_memory(movral1_plan_memory(
-      movral1_memory_demand(a, movral1_method_kind(a), true, computes, omp_get_max_threads()),
+      movral1_memory_demand(a, movral1_method_kind(a), true, movral1_rank_computes(a), omp_get_max_threads()),
       MRQ_memory_available()));
 }
 
@@ -306,13 +302,16 @@ void check_modulator_blocks(Args *a) {
 }
 
 void movral1_dispatch(Args *a) {
-  if (same_text(a->method, "vkplasso")) {
-    check_modulator_blocks(a);
-    movral1_vkp_lasso(a);
-  } else if (same_text(a->method, "semlasso")) {
-    movral1_sem_lasso(a);
-  } else {
-    movral1_fatal_all("FATAL ERROR: Unknown method specified: %s\n", a->method);
+  switch (movral1_method_kind(a)) {
+    case MethodKind::kernel_weighted:
+      check_modulator_blocks(a);
+      movral1_vkp_lasso(a);
+      break;
+    case MethodKind::plain:
+      movral1_sem_lasso(a);
+      break;
+    case MethodKind::none:
+      movral1_fatal_all("FATAL ERROR: Unknown method specified: %s\n", a->method);
   }
 }
 

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr uint64_t kSaturated = UINT64_MAX;
+constexpr uint64_t MiB = 1 << 20;
 
 uint64_t times(uint64_t a, uint64_t b) {
   uint64_t r = 0;
@@ -31,13 +32,13 @@ uint64_t plus(uint64_t a, uint64_t b) {
   return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
 }
 
-// Whole MiB with thousands separators, as the memory lines print them.
-std::string mib_text(uint64_t bytes) {
+// A count of MiB with thousands separators, as the memory lines print them.
+std::string mib_text(uint64_t mib) {
   char *text = nullptr;
   size_t length = 0;
   FILE *out = open_memstream(&text, &length);
-  if (out == nullptr) return std::to_string(bytes >> 20);
-  MRQ_Util_print_size_t_comma(out, bytes >> 20);
+  if (out == nullptr) return std::to_string(mib);
+  MRQ_Util_print_size_t_comma(out, mib);
   fclose(out);
   std::string result(text, length);
   free(text);
@@ -94,6 +95,8 @@ MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available) {
   return {demand, plus(without_gram, demand.gram), available};
 }
 
+// The need is rounded up to whole MiB and the available memory down, so that the
+// figures differ whenever the check fails.
 void movral1_check_memory(const MemoryPlan &plan) {
   if (plan.total <= plan.available) return;
   const MemoryDemand &d = plan.demand;
@@ -108,14 +111,17 @@ void movral1_check_memory(const MemoryPlan &plan) {
                                          [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
   MRQ_fatal(
       "ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
-      mib_text(plan.total).c_str(), mib_text(plan.available).c_str(), largest->what,
-      mib_text(largest->bytes).c_str());
+      mib_text(plan.total / MiB + (plan.total % MiB != 0)).c_str(), mib_text(plan.available / MiB).c_str(),
+      largest->what, mib_text(largest->bytes / MiB).c_str());
 }
 
 bool movral1_rank_computes(const Args *a) {
-  int size = 1, rank = 0;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  int size = 1, rank = 0, running = 0;
+  MPI_Initialized(&running);
+  if (running) {
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  }
   return !a->dryrun && (size == 1 || rank != 0);
 }
 
@@ -126,6 +132,8 @@ MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method) {
   MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
   const MemoryPlan plan = movral1_plan_memory(
       movral1_memory_demand(a, method, rank == 0, movral1_rank_computes(a), threads), MRQ_memory_available());
-  movral1_check_memory(plan);
+  // Rank 0 checked this plan before it allocated the B store; checked again, the store
+  // it now maps would count twice under an address-space limit.
+  if (rank != 0) movral1_check_memory(plan);
   return plan;
 }

@@ -55,11 +55,13 @@ MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available);
 void movral1_check_memory(const MemoryPlan &plan);
 
 // Whether this rank's threads run regressions: every rank but the dispatching
-// root of several processes, and none in a dry run. Local.
+// root of several processes, and none in a dry run; outside MPI the process is
+// alone. Local.
 bool movral1_rank_computes(const Args *a);
 
-// Plans and checks the memory of every rank before the method allocates its
-// workspaces and its shared Gram matrix, with rank 0's thread count (what every
-// worker runs), which is broadcast. Returns this rank's plan. Collective over
+// Plans the memory of every rank before the method allocates its workspaces and
+// its shared Gram matrix, with rank 0's thread count (what every worker runs),
+// which is broadcast, and checks it on every rank but 0, whose same plan
+// movral1_prepare_root checked before the B store. Returns this rank's plan. Collective over
 // MPI_COMM_WORLD; call on the main thread, outside the balancer's threads.
 MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method);

@@ -1,5 +1,10 @@
 #include "driver/node_gram.h"
 
+#include <sys/statvfs.h>
+
+#include <cstdint>
+#include <cstdlib>
+
 #include "driver/args.h"
 #include "regression/lasso.h"
 #include "regression/prepare.h"
@@ -30,6 +35,19 @@ void fill_together(const Args *a, const NodeGram &g) {
   MPI_Win_unlock_all(g.win);
 }
 
+// Open MPI backs a shared window with a file in this directory (the
+// osc_sm_backing_directory parameter, which mpirun passes to the ranks in the
+// environment); a window larger than the free space there aborts the job.
+bool backing_has_room(uint64_t bytes) {
+  const char *dir = std::getenv("OMPI_MCA_osc_sm_backing_directory");
+  struct statvfs fs;
+  if (statvfs(dir != nullptr && *dir != '\0' ? dir : "/dev/shm", &fs) != 0) return false;
+  // The window's file also holds a little control state for each process.
+  constexpr uint64_t kControl = 1 << 20;
+  const uint64_t free_bytes = static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+  return free_bytes >= bytes && free_bytes - bytes >= kControl;
+}
+
 }  // namespace
 
 NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
@@ -42,16 +60,19 @@ NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
   MPI_Comm_free(&node);
   if (g.comm == MPI_COMM_NULL) return g;
 
-  int mine = wanted ? 1 : 0, all = 0, processes = 1;
-  MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, g.comm);
+  int part = 0, processes = 1;
+  MPI_Comm_rank(g.comm, &part);
   MPI_Comm_size(g.comm, &processes);
+  // Without room for the window the node's processes build their own rows.
+  const bool room =
+      wanted && (processes == 1 || part != 0 || backing_has_room(static_cast<uint64_t>(SemGram_bytes(a))));
+  int mine = room ? 1 : 0, all = 0;
+  MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, g.comm);
   if (all == 0) return g;
   if (processes == 1) {
     g.gram = SemGram_new(a);
     return g;
   }
-  int part = 0;
-  MPI_Comm_rank(g.comm, &part);
   const MPI_Aint bytes = part == 0 ? static_cast<MPI_Aint>(SemGram_bytes(a)) : 0;
   double *block = nullptr;
   MPI_Win_allocate_shared(bytes, sizeof(double), MPI_INFO_NULL, g.comm, &block, &g.win);

@@ -20,8 +20,7 @@ namespace {
 constexpr size_t NIL = MRQ_PCGRAPH_NIL;
 
 [[noreturn]] void resize_failed() {
-  fprintf(MOVRA_ERR, "FATAL ERROR: MRQ_PCGraph_resize_buff(): memory allocation failure.\n");
-  fflush(MOVRA_ERR);
+  MRQ_print_fatal("FATAL ERROR: MRQ_PCGraph_resize_buff(): memory allocation failure.\n");
   abort();
 }
 

@@ -68,6 +68,27 @@ TEST_F(GroupTree, MountOfTheGroupsOwnSubtree) {
   EXPECT_EQ(MRQ_cgroup_memory_limit(kHybrid, info), 1073741824u);
 }
 
+// A group whose path only starts with the mounted root's text (/a/bc beside /a/b)
+// is not inside the mounted part: only the mount point's limit is read.
+TEST_F(GroupTree, GroupBesideTheMountedSubtree) {
+  const std::string info = mount("/a/b", "/v2", "cgroup2", "rw");
+  write("/v2/memory.max", "1073741824\n");
+  write("/v2c/job/memory.max", "1000\n");
+  write("/v2/c/job/memory.max", "2000\n");
+  write("/v2/job/memory.max", "3000\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/bc/job\n", info), 1073741824u);
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/bc\n", info), 1073741824u);
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/b/job\n", info), 3000u);  // inside: its own limit counts
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::/a/b\n", info), 1073741824u);
+}
+
+// A group path without a leading '/' ends the walk up at its first part.
+TEST_F(GroupTree, RelativeGroupPath) {
+  const std::string info = mount("/", "/v2", "cgroup2", "rw");
+  write("/v2/memory.max", "1073741824\n");
+  EXPECT_EQ(MRQ_cgroup_memory_limit("0::job\n", info), 1073741824u);
+}
+
 TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
   EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, ""), UINT64_MAX);
   EXPECT_EQ(MRQ_cgroup_memory_limit("", mount("/", "/v2", "cgroup2", "rw")), UINT64_MAX);
@@ -76,16 +97,38 @@ TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
   EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), UINT64_MAX);
 }
 
-// Under an address-space limit of 3 GiB: 0 when the process may use the least of
-// that and unlimited.
-[[noreturn]] void exit_with_available_under_limit(uint64_t unlimited) {
-  const rlimit limit{3ull << 30, 3ull << 30};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
-  exit(MRQ_memory_available() == std::min<uint64_t>(3ull << 30, unlimited) ? 0 : 1);
+// Bytes of address space mapped, from the "VmSize:" line of /proc/self/status.
+uint64_t mapped_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  uint64_t kib = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kib) return kib << 10;
+  return 0;
 }
 
-// The address-space limit counts: a process under a lower RLIMIT_AS may use no more.
-TEST(MemoryAvailable, HonoursTheAddressSpaceLimit) {
+// Under an address-space limit of what is mapped plus `spare`: exit 0 when the
+// process may use the least of the spare part and unlimited, within 4 MiB for
+// what the reading itself maps.
+[[noreturn]] void exit_with_available_under_limit(uint64_t unlimited, uint64_t spare) {
+  const uint64_t mapped = mapped_bytes();
+  if (mapped == 0) exit(2);
+  const rlimit limit{mapped + spare, mapped + spare};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(3);
+  const uint64_t available = MRQ_memory_available(), expected = std::min(spare, unlimited);
+  exit(available <= expected && available + (4 << 20) >= expected ? 0 : 1);
+}
+
+// Under a limit below what is mapped already nothing is left.
+[[noreturn]] void exit_with_available_under_mapped_size() {
+  const rlimit limit{mapped_bytes() / 2, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(3);
+  exit(MRQ_memory_available() == 0 ? 0 : 1);
+}
+
+// The address-space limit counts, less what the process has mapped already: a
+// process under a lower RLIMIT_AS may use no more.
+TEST(MemoryAvailable, HonoursTheAddressSpaceLimitBesideWhatIsMapped) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's shadow memory exceeds any address-space limit";
 #endif
@@ -94,7 +137,9 @@ TEST(MemoryAvailable, HonoursTheAddressSpaceLimit) {
       static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   EXPECT_GT(unlimited, 0u);
   EXPECT_LE(unlimited, physical);
-  EXPECT_EXIT(exit_with_available_under_limit(unlimited), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_available_under_limit(unlimited, 3ull << 30), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_available_under_limit(unlimited, 64ull << 20), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_available_under_mapped_size(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

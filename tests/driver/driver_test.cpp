@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/gene_lists.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "data/data.h"
@@ -72,12 +73,6 @@ MRQ_Data *filled_data(int p, int n, double v) {
   for (int i = 0; i < p * n; ++i) d->X[i] = v;
   d->Y = d->X;
   return d;
-}
-
-MRQ_IntArray *first_genes(int count) {
-  MRQ_IntArray *list = MRQ_IntArray_new();
-  for (int g = 0; g < count; ++g) MRQ_IntArray_add(list, g);
-  return list;
 }
 
 TEST(PrepareRoot, StandardisesAndScalesInPlace) {

@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "../support/gene_lists.h"
 #include "core/numeric_arrays.h"
 #include "driver/args.h"
 #include "regression/buffer.h"
@@ -70,21 +72,16 @@ TEST(MemoryPlan, PlanAboveTheAvailableMemoryEndsTheRunNamingTheLargestPart) {
        "ERROR: The run needs 24,000 MiB, more than the 23,000 MiB available.\n  The largest part is the "
        "input "
        "data: 24,000 MiB.\n"},
+      // One byte over: the need is rounded up, so the two figures differ.
+      {{23000 * MiB + 1, 0, 0, 0, 0},
+       "ERROR: The run needs 23,001 MiB, more than the 23,000 MiB available.\n  The largest part is the "
+       "input data: 23,000 MiB.\n"},
   };
   for (const auto &c : cases)
     EXPECT_EXIT(movral1_check_memory(movral1_plan_memory(c.demand, 23000 * MiB)), testing::ExitedWithCode(1),
                 testing::StrEq(c.expected));
 }
 
-MRQ_IntArray *first_genes(int count) {
-  MRQ_IntArray *list = MRQ_IntArray_new();
-  for (int g = 0; g < count; ++g) MRQ_IntArray_add(list, g);
-  return list;
-}
-
-// What a process holds: all data on every rank; the B store on the one that holds it;
-// workspaces (one per thread and balancer run) and the Gram matrix only where
-// regressions run.
 TEST(MemoryPlan, MethodByName) {
   Args *a = Args_new();
   for (const auto &[name, kind] : {std::pair{"semlasso", MethodKind::plain},
@@ -96,35 +93,62 @@ TEST(MemoryPlan, MethodByName) {
   }
 }
 
-TEST(MemoryPlan, DemandOfARun) {
+// What a process holds: all data on every rank; the B store on the one that holds it;
+// workspaces (one per thread and balancer run) and the Gram matrix only where
+// regressions run. A run of 4 samples, 5 expression and 2 modulator genes, parents
+// 0-4 and targets 0-2, with the sizes worked out from the arrays each part holds.
+TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
   Args *a = Args_new();
-  a->n = 100;
-  a->pD = 2000;
-  a->pZ = 2000;
-  a->x_list = first_genes(2000);
-  a->y_list = first_genes(500);
+  a->n = 4;
+  a->pD = 5;
+  a->pZ = 2;
+  a->x_list = first_genes(5);
+  a->y_list = first_genes(3);
   a->B_prefix = strdup("coef");
-  const uint64_t data = 2ull * 100 * 2000 * 8;
 
   MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 6);
-  EXPECT_EQ(d.data, data);
-  EXPECT_EQ(d.result_store, 500ull * 8 + 500ull * 2000 * 8);
-  EXPECT_EQ(d.gram, 8ull * (2000 * 100 + 2000 + 2000 * 2000));
-  EXPECT_EQ(d.workspace, Buffer_bytes(a));
+  EXPECT_EQ(d.data, 224u);          // 4 x 5 + 4 x 2 values
+  EXPECT_EQ(d.result_store, 144u);  // 3 row pointers and 3 rows of 5 coefficients: 24 + 120
+  EXPECT_EQ(d.gram, 400u);          // 5 rows of 4 samples, 5 lengths, 5 x 5 products: 50 doubles
   EXPECT_EQ(d.workspaces, 6);
 
+  d = movral1_memory_demand(a, MethodKind::kernel_weighted, true, true, 6);
+  EXPECT_EQ(d.result_store, 504u);  // 3 row pointers and 3 rows of 4 x 5: 24 + 480
+  EXPECT_EQ(d.gram, 0u);
+  EXPECT_EQ(d.workspaces, 12);  // two balancer runs
+
   d = movral1_memory_demand(a, MethodKind::plain, false, false, 6);  // a dispatching root without the store
-  EXPECT_EQ(d.data, data);
+  EXPECT_EQ(d.data, 224u);
   EXPECT_EQ(d.result_store + d.gram + d.workspace + static_cast<uint64_t>(d.workspaces), 0u);
 
-  a->y_list = first_genes(10);  // 10 targets x 100 samples < 2000 parents: the matrix does not pay
+  a->y_list = first_genes(1);  // 1 target x 4 samples < 5 parents: the matrix does not pay
   EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 6).gram, 0u);
+}
 
-  d = movral1_memory_demand(a, MethodKind::kernel_weighted, true, true, 6);  // two balancer runs
+// Bytes the heap holds (the main arena's chunks and the blocks it maps).
+size_t heap_bytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
-  EXPECT_EQ(d.result_store, 10ull * 8 + 10ull * 100 * 2000 * 8);
-  EXPECT_EQ(d.gram, 0u);
-  EXPECT_EQ(d.workspaces, 12);
+// The planned workspace is what making one takes, measured on the heap: no less, and
+// no more than the allocator's headers and page rounding above it.
+TEST(MemoryPlan, WorkspaceAsMeasuredOnTheHeap) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator keeps no malloc statistics";
+#endif
+  Args *a = Args_new();
+  a->verbose = -1;
+  a->n = 100;
+  a->x_list = first_genes(2000);
+  a->y_list = first_genes(500);
+  const uint64_t planned = movral1_memory_demand(a, MethodKind::plain, false, true, 1).workspace;
+  const size_t before = heap_bytes();
+  Buffer *b = Buffer_new(0, a);
+  const size_t taken = heap_bytes() - before;
+  Buffer_delete(b);
+  EXPECT_GE(taken, planned);
+  EXPECT_LT(taken, planned + planned / 50);
 }
 
 }  // namespace

@@ -63,12 +63,14 @@ def commas(v):
 NEEDS = re.compile(r"^ERROR: The run needs ([\d,]+) MiB, more than the ([\d,]+) MiB available\.$", re.M)
 
 
-def expect_memory_error(code, log, available, largest):
+def expect_memory_error(code, log, limit, largest):
     check(code == 1, f"exit {code}, expected 1\n{log[-3000:]}")
     m = NEEDS.search(log)
     check(m is not None, f"no memory ERROR line\n{log[-3000:]}")
-    check(m.group(2) == commas(available >> 20), f"available {m.group(2)}, expected {commas(available >> 20)}")
-    check(int(m.group(1).replace(",", "")) > available >> 20, "the needs do not exceed the available memory")
+    # What the limit leaves beside the address space the process has mapped at its start.
+    left = int(m.group(2).replace(",", ""))
+    check(limit >> 21 < left <= limit >> 20, f"available {m.group(2)} MiB under a limit of {limit >> 20} MiB")
+    check(int(m.group(1).replace(",", "")) > left, "the needs do not exceed the available memory")
     check(f"\n  The largest part is {largest}" in log, f"largest part {largest} not named\n{log[-3000:]}")
     # The check comes before any large allocation: no allocation line, no allocation failure.
     check("Cannot allocate" not in log and "Failed to allocate" not in log, "an allocation ran before the check")
@@ -88,6 +90,19 @@ def root_store(np_):
         expect_memory_error(code, log, limit, f"the final results: {commas(store >> 20)} MiB.\n")
         check("Allocating memory for the final results" not in log, "the store's line came before the check")
     return case
+
+
+def root_store_counted_once(work):
+    """A vkplasso B store of 1,000 targets x 100 samples x 1,000 parents (763 MiB) fits once
+    under a limit of 1.5 GiB but not twice: the plan made before the store is allocated is
+    not checked again once the store is mapped, and the dry run ends well."""
+    write_edf(os.path.join(work, "d.edf"), 1000, 100)
+    with open(os.path.join(work, "z.txt"), "w") as out:
+        out.write("G00001\n")
+    code, log, _ = run(["-m", "vkplasso", "-z", "z.txt", "-B", "coef", "--dryrun", "d.edf"], work, 1536 * MiB,
+                       threads=2)
+    check(code == 0, f"exit {code}\n{log[-3000:]}")
+    check("Allocating memory for the final results: 762 [MiB]." in log, f"no store line\n{log[-3000:]}")
 
 
 def worker_workspaces(work):
@@ -119,11 +134,94 @@ def shared_gram_or_rows(work):
     check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
 
 
+def mpirun(np_, args, cwd, mca=(), wrap=()):
+    """movral1 under mpirun -np np_ with extra --mca pairs, each rank started through `wrap`:
+    exit status and standard error."""
+    cmd = [os.environ["MPIRUN"], "-np", str(np_)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
+          [w for name, value in mca for w in ("--mca", name, value)] + ["-x", "OMP_NUM_THREADS"] + \
+          list(wrap) + [os.environ["MOVRAL1"]] + args
+    p = subprocess.run(cmd, cwd=cwd, env=dict(os.environ, OMP_NUM_THREADS="1"), stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=240)
+    return p.returncode, p.stderr
+
+
+def sorted_list(path):
+    with open(path) as f:
+        return sorted(f.read().splitlines())
+
+
+def workers_list(folder):
+    """The records of the computing ranks under mpirun: each writes its own r.<rank>."""
+    return sorted(line for rank in (1, 2) for line in sorted_list(os.path.join(folder, f"r.{rank:06d}")))
+
+
+def one_process_list(work):
+    os.mkdir(os.path.join(work, "one"))
+    p = subprocess.run([os.environ["MOVRAL1"], "-m", "semlasso", "--out-list", "r", "../d.edf"],
+                       cwd=os.path.join(work, "one"), env=dict(os.environ, OMP_NUM_THREADS="1"),
+                       capture_output=True, text=True, timeout=240)
+    check(p.returncode == 0, f"one process: exit {p.returncode}\n{p.stderr[-3000:]}")
+    return sorted_list(os.path.join(work, "one", "r.000000"))
+
+
+class MountRefused(Exception):
+    pass
+
+
+def small_backing_directory(work):
+    """Two computing ranks share the matrix of 2,000 parents (32 MB) in a window whose file
+    Open MPI puts in its backing directory, here a 16 MiB tmpfs: the node falls back to
+    per-path rows instead of aborting, with the list of one process."""
+    write_edf(os.path.join(work, "d.edf"), 2000, 30)
+    shm = os.path.join(work, "shm")
+    os.mkdir(shm)
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0777", "tmpfs", shm],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MountRefused(done.stderr.strip() or f"mount exited with {done.returncode}")
+    try:
+        os.mkdir(os.path.join(work, "np3"))
+        code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
+                           mca=[("osc_sm_backing_directory", shm)])
+        check(code == 0, f"exit {code}\n{log[-3000:]}")
+        check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
+    finally:
+        subprocess.run(["umount", "-l", shm], check=False)
+    rows = one_process_list(work)
+    check(len(rows) > 500, "too few coefficients to compare")
+    check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
+
+
+def rank_under_address_space_limit(work):
+    """Rank 2 alone runs under an address-space limit of 250 MiB, of which its MPI start-up
+    already maps most: its plan must not count on the 122 MiB matrix of 4,000 parents. The
+    run ends with the memory ERROR or falls back to per-path rows; it never crashes and leaves
+    no window file behind."""
+    write_edf(os.path.join(work, "d.edf"), 4000, 30)
+    shm = os.path.join(work, "shm")
+    os.mkdir(shm)
+    os.mkdir(os.path.join(work, "np3"))
+    limit = 250 * MiB
+    wrap = ["sh", "-c", f'[ "$OMPI_COMM_WORLD_RANK" = 2 ] && exec prlimit --as={limit} "$@"; exec "$@"', "rank"]
+    code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
+                       mca=[("osc_sm_backing_directory", shm)], wrap=wrap)
+    check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
+    if code == 1:
+        check(NEEDS.search(log) is not None, f"exit 1 without the memory ERROR\n{log[-3000:]}")
+        return
+    check(code == 0, f"exit {code}\n{log[-3000:]}")
+    check(workers_list(os.path.join(work, "np3")) == one_process_list(work),
+          "np 3 and one process disagree")
+
+
 CASES = {
     "root_store_over_limit": root_store(0),
     "root_store_over_limit_np3": root_store(3),
+    "root_store_counted_once": root_store_counted_once,
     "worker_workspaces_over_limit_np3": worker_workspaces,
     "shared_gram_same_as_rows": shared_gram_or_rows,
+    "small_backing_directory_np3": small_backing_directory,
+    "rank_under_address_space_limit_np3": rank_under_address_space_limit,
 }
 
 
@@ -134,6 +232,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
         try:
             CASES[sys.argv[1]](work)
+        except MountRefused as e:
+            print(f"SKIPPED {sys.argv[1]}: a tmpfs cannot be mounted here ({e})")
+            return 77
         except Failure as e:
             print(f"FAILED: {e}")
             return 1

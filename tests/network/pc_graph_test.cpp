@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -263,6 +266,14 @@ TEST(PCGraphDeathTest, FatalLines) {
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  // A failed growth aborts; its line reaches standard error also when the log goes elsewhere.
+  EXPECT_EXIT(
+      {
+        MOVRA_ERR = fopen("/dev/null", "w");
+        MRQ_PCGraph_resize_buff(g, SIZE_MAX);
+      },
+      testing::KilledBySignal(SIGABRT),
+      "^FATAL ERROR: MRQ_PCGraph_resize_buff\\(\\): memory allocation failure\\.\n$");
   MRQ_PCGraph_delete(three);
   MRQ_PCGraph_delete(g);
 }

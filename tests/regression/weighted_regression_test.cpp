@@ -1,9 +1,12 @@
 // Whole regressions on the example data set: kernel, preparation and lasso path
 // together, checked against the lasso optimality conditions.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "regression/buffer.h"
@@ -216,6 +219,32 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
     }
     SemGram_delete(g);
   }
+}
+
+// Processes that share one block fill it a part at a time: the centred rows, then the
+// upper triangles, then the lower ones. Whatever the number of parts and threads, the
+// block holds the bits of the matrices that one process builds alone.
+TEST_F(ExampleData, BlockFilledPartByPartHasTheBitsOfOneProcess) {
+  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  SemGram *alone = SemGram_new(&pa.args);
+  ASSERT_NE(alone, nullptr);
+  const size_t bytes = static_cast<size_t>(SemGram_bytes(&pa.args));
+  const int threads = omp_get_max_threads();
+  for (int parts : {2, 3, 7})
+    for (int team : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << parts << " parts, " << team << " threads");
+      std::vector<double> block(bytes / sizeof(double), std::numeric_limits<double>::quiet_NaN());
+      SemGram *g = SemGram_place(&pa.args, block.data());
+      ASSERT_NE(g, nullptr);
+      omp_set_num_threads(team);
+      for (int part = 0; part < parts; ++part) SemGram_centre_rows(&pa.args, g, part, parts);
+      for (int part = 0; part < parts; ++part) lasso_gram_upper_rows(g->n, g->q, g->rows, g->C, part, parts);
+      for (int part = 0; part < parts; ++part) lasso_gram_mirror_rows(g->q, g->C, part, parts);
+      omp_set_num_threads(threads);
+      EXPECT_EQ(std::memcmp(block.data(), alone->owned, bytes), 0);
+      SemGram_delete(g);
+    }
+  SemGram_delete(alone);
 }
 
 }  // namespace
