@@ -3,7 +3,8 @@
 // processes with two connectors, the free drawing objects as view facts,
 // optional place holders, and every node and edge property.
 //
-// Names, aliases, keys and texts are escaped for XML (&, <, >, " and '). Lookups
+// Names, aliases, keys and texts are escaped for XML (&, <, >, " and ', and a
+// backslash as &#92;, which the reader's parser would take as an escape). Lookups
 // from edges to node positions and from aliases to display names go through maps
 // built once, so a network of N nodes and E edges is written in O(N + E).
 //

@@ -8,6 +8,7 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/strings.h"
+#include "network/node_index_check.h"
 
 namespace {
 
@@ -185,6 +186,13 @@ MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch) {
   MRQ_Edge *e = MRQ_Edge_new(node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
   link_edge(net, e, pa, ch);
   return e;
+}
+
+int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch) {
+  movra::network::check_node_index(net, pa, "MRQ_Network_add_edge_at");
+  movra::network::check_node_index(net, ch, "MRQ_Network_add_edge_at");
+  MRQ_Edge_set(e, node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
+  return link_edge(net, e, pa, ch) ? 1 : 0;
 }
 
 void MRQ_Network_remove_edge(MRQ_Network *net, MRQ_Edge *e) {

@@ -76,6 +76,10 @@ MRQ_Network *MRQ_Network_add_edge(MRQ_Network *net, MRQ_Edge *e);
 // A new edge from node pa to node ch, or the existing one; NULL for an index
 // outside the network.
 MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch);
+// Adds e (its end pointers set to nodes pa and ch) as the edge from node pa to
+// node ch: 1 when added, 0 when such an edge exists (e stays the caller's). An
+// index outside the network is a FATAL ERROR.
+int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch);
 // Removes e from the network and frees it; nothing for an edge not in net.
 void MRQ_Network_remove_edge(MRQ_Network *net, MRQ_Edge *e);
 // The same for edge k; nothing outside the edge array.

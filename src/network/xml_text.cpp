@@ -17,6 +17,8 @@ const char *entity_of(char c) {
       return "&quot;";
     case '\'':
       return "&apos;";
+    case '\\':  // the reader's parser takes a bare backslash as an escape
+      return "&#92;";
     default:
       return nullptr;
   }

@@ -124,6 +124,24 @@ TEST(Network, AddEdgeRefusesForeignNodesAndSecondEdges) {
   MRQ_Network_delete(net);
 }
 
+TEST(Network, AddEdgeAtJoinsTheNodesOfTheIndexes) {
+  MRQ_Network *net = network_of("abc", {});
+  MRQ_Edge *e = MRQ_Edge_new(nullptr, nullptr);
+  EXPECT_EQ(MRQ_Network_add_edge_at(net, e, 2, 0), 1);
+  EXPECT_EQ(MRQ_Edge_parent(e), MRQ_Network_get_node(net, 2));
+  EXPECT_EQ(MRQ_Edge_child(e), MRQ_Network_get_node(net, 0));
+  MRQ_Edge *again = MRQ_Edge_new(nullptr, nullptr);
+  EXPECT_EQ(MRQ_Network_add_edge_at(net, again, 2, 0), 0);  // refused: stays ours
+  EXPECT_EQ(edge_names(net), std::vector<std::string>{"c->a"});
+  EXPECT_EQ(ints(MRQ_Network_get_parent_indexes(net, 0)), std::vector<int>{2});
+  EXPECT_EXIT(MRQ_Network_add_edge_at(net, again, 0, 3), testing::ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Network_add_edge_at\\(\\): node index 3 out of range \\(3 nodes\\).\n");
+  EXPECT_EXIT(MRQ_Network_add_edge_at(net, again, -1, 0), testing::ExitedWithCode(1),
+              "node index -1 out of range");
+  MRQ_Edge_delete(again);
+  MRQ_Network_delete(net);
+}
+
 TEST(Network, NodesSharingANameStayDistinct) {
   MRQ_Network *net = MRQ_Network_new();
   for (const char *alias : {"first", "second", "third"})

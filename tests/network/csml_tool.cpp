@@ -1,0 +1,186 @@
+// Test helper around the CSML reader and writer, run by the round-trip, fuzz
+// and timing scripts.
+//   csml_tool read <file>                 the network as text lines (below)
+//   csml_tool write <fact|process> <file> a small network with every kind of
+//                                         node and edge content
+//   csml_tool linear <small> <large> <repetitions> <dir>
+//                                         reads documents of <small> and <large>
+//                                         edges, alternately, and prints the best
+//                                         processor time of each and their ratio, which
+//                                         must not pass 1.5 x large / small
+// "read" prints "node\t<name>\t<alias>" per node, then per edge
+// "edge\t<parent>\t<child>" followed by "\t<key>:<type>=<value>" per property
+// (doubles with 17 significant digits).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/key_values.h"
+#include "core/log.h"
+#include "core/object.h"
+#include "core/type_table.h"
+#include "network/csml_reader.h"
+#include "network/csml_writer.h"
+#include "network/network.h"
+
+namespace {
+
+void print_value(const MRQ_Edge *e, size_t i) {
+  const void *v = MRQ_Edge_get_property_value(e, i);
+  switch (MRQ_Edge_get_property_type(e, i)) {
+    case MRQ_TYPE_INT:
+      printf("%d", *static_cast<const int *>(v));
+      break;
+    case MRQ_TYPE_DOUBLE:
+      printf("%.17g", *static_cast<const double *>(v));
+      break;
+    case MRQ_TYPE_STRING:
+      printf("%s", static_cast<const char *>(v));
+      break;
+    default:
+      printf("?");
+  }
+}
+
+int read(const char *path) {
+  MRQ_Network *net = MRQ_CSML_read_file(path);
+  for (size_t i = 0; i < MRQ_Network_num_nodes(net); i++)
+    printf("node\t%s\t%s\n", MRQ_Network_node_name(net, static_cast<int>(i)),
+           MRQ_Network_node_alias(net, static_cast<int>(i)));
+  for (size_t k = 0; k < MRQ_Network_num_edges(net); k++) {
+    const MRQ_Edge *e = MRQ_Network_get_edge(net, k);
+    printf("edge\t%s\t%s", MRQ_Edge_parent_name(e), MRQ_Edge_child_name(e));
+    for (size_t i = 0; i < MRQ_Edge_get_property_size(e); i++) {
+      printf("\t%s:%s=", MRQ_Edge_get_property_key(e, i), MRQ_Type_name(MRQ_Edge_get_property_type(e, i)));
+      print_value(e, i);
+    }
+    printf("\n");
+  }
+  MRQ_Network_delete(net);
+  return 0;
+}
+
+// Five genes, names with markup characters, properties of each type, and
+// seven edges of both signs.
+MRQ_Network *sample_network() {
+  MRQ_Network *net = MRQ_Network_new();
+  const char *names[] = {"g1", "a&b", "<x>", "q\"t'", "b\\s\xC3\xA9"};
+  for (int i = 0; i < 5; i++) {
+    MRQ_Node *node = MRQ_Node_new(names[i], names[4 - i]);
+    MRQ_Node_set_position(node, 100.0 * i, 50.0 * i);
+    MRQ_Node_set_color(node, 40 * i, 255 - 40 * i, 7, 255);
+    MRQ_Node_set_size(node, 10 + 5 * i);
+    MRQ_KeyValues *props = MRQ_KeyValues_new();
+    MRQ_KeyValues_put_int(props, "rank", i);
+    MRQ_KeyValues_put_double(props, "weight", 0.5 * i);
+    MRQ_KeyValues_add_string(props, "note", names[i]);
+    MRQ_Node_set_properties(node, props);
+    MRQ_Network_add_node(net, node);
+  }
+  MRQ_Network_set_primary_score(net, "edgeScore");
+  const int ends[][2] = {{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {2, 2}};
+  for (int k = 0; k < 7; k++) {
+    MRQ_Edge *e = MRQ_Network_add_edge_index(net, ends[k][0], ends[k][1]);
+    MRQ_Edge_add_property_double(e, "edgeScore", (k % 2 ? -0.125 : 0.25) * (k + 1));
+    MRQ_Edge_add_property_int(e, "EdgeType", k % 2);
+    MRQ_Edge_set_color(e, 10 * k, 0, 0, 255);
+  }
+  return net;
+}
+
+int write(const char *form, const char *path) {
+  MRQ_Network *net = sample_network();
+  FILE *fp = fopen(path, "w");
+  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path);
+  MRQ_KeyValues *args = MRQ_KeyValues_new();
+  MRQ_KeyValues_add_string(args, "edge", form);
+  MRQ_CSML_write_fp(fp, net, args);
+  MRQ_KeyValues_delete(args);
+  fclose(fp);
+  MRQ_Network_delete(net);
+  return 0;
+}
+
+// A fact-form document of E edges over E / 10 nodes (each node has ten parents).
+std::string write_chain_document(int edges, const std::string &dir) {
+  const int nodes = edges / 10;
+  MRQ_Network *net = MRQ_Network_new();
+  for (int i = 0; i < nodes; i++) {
+    const std::string name = "gene" + std::to_string(i);
+    MRQ_Network_add_node(net, MRQ_Node_new(name.c_str(), name.c_str()));
+  }
+  MRQ_Network_set_primary_score(net, "edgeScore");
+  for (int i = 0; i < nodes; i++)
+    for (int j = 1; j <= 10; j++) {
+      MRQ_Edge *e = MRQ_Network_add_edge_index(net, (i + j * 7919) % nodes, i);
+      MRQ_Edge_add_property_double(e, "edgeScore", 0.5 / j);
+      MRQ_Edge_add_property_int(e, "EdgeType", j % 2);
+    }
+  const std::string path = dir + "/linear-" + std::to_string(edges) + ".csml";
+  FILE *fp = fopen(path.c_str(), "w");
+  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path.c_str());
+  MRQ_CSML_write_fp(fp, net, nullptr);
+  fclose(fp);
+  MRQ_Network_delete(net);
+  return path;
+}
+
+// Processor seconds of this process (not wall time, so that other work on the
+// machine counts less).
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Processor seconds to read the file; ends the process when it does not give every edge.
+double time_read(const std::string &path, int edges) {
+  const double start = cpu_seconds();
+  MRQ_Network *net = MRQ_CSML_read_file(path.c_str());
+  const double s = cpu_seconds() - start;
+  if (MRQ_Network_num_edges(net) != static_cast<size_t>(edges))
+    MRQ_fatal("FAILED: %zu edges read from %s\n", MRQ_Network_num_edges(net), path.c_str());
+  MRQ_Network_delete(net);
+  return s;
+}
+
+int linear(int small, int large, int repetitions, const std::string &dir) {
+  FILE *null = fopen("/dev/null", "w");
+  MOVRA_ERR = null;  // the writer's progress lines
+  const std::string small_path = write_chain_document(small, dir);
+  const std::string large_path = write_chain_document(large, dir);
+  double best_small = 1e300, best_large = 1e300;
+  for (int r = 0; r < repetitions; r++) {
+    best_small = std::min(best_small, time_read(small_path, small));
+    best_large = std::min(best_large, time_read(large_path, large));
+  }
+  MOVRA_ERR = stderr;
+  fclose(null);
+  const double ratio = best_large / best_small;
+  printf("%d edges: %.4f s\n%d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", small, best_small,
+         large, best_large, repetitions, ratio);
+  // Linear reading gives about large / small; a cost growing with nodes x edges would give its square.
+  const double bound = 1.5 * large / small;
+  if (ratio > bound) {
+    printf("FAILED: ratio above %.1f\n", bound);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  MRQ_init();
+  if (argc == 3 && strcmp(argv[1], "read") == 0) return read(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "write") == 0) return write(argv[2], argv[3]);
+  if (argc == 6 && strcmp(argv[1], "linear") == 0)
+    return linear(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argv[5]);
+  fprintf(
+      stderr,
+      "usage: csml_tool read <file> | write <fact|process> <file> | linear <small> <large> <reps> <dir>\n");
+  return 2;
+}
