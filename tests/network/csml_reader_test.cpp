@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "../core/log_capture.h"
 #include "core/key_values.h"
 #include "core/object.h"
 #include "core/type_table.h"
 #include "network/color.h"
 #include "network/csml_writer.h"
 #include "network/network.h"
+#include "support/log_capture.h"
+#include "support/print_capture.h"
 
 namespace {
 
