@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/numeric_arrays.h"
+#include "regression/view.h"
 
 struct Args;
 struct MRQ_DLB;
@@ -20,20 +21,14 @@ struct MRQ_Data;
 inline constexpr double MOVRAL1_LIST_THRESHOLD = 1e-05;
 
 // ---- Columns of a regression ------------------------------------------------
-// A coefficient vector has one element per column; the columns are the
-// parent-list positions 0 .. px-1 in increasing order without the left-out
-// positions pos_y and pos_z (-1 means none).
+// A coefficient vector has one element per column, the columns of
+// regression_for_each_column.
 
 // Calls f(j, coef[c]) for every parent position j that is a column, c being
 // its column number, in parent-list order.
 template <class F>
 void movral1_for_each_column(int px, int pos_y, int pos_z, const double *coef, F &&f) {
-  int c = 0;
-  for (int j = 0; j < px; ++j) {
-    if (j == pos_y || j == pos_z) continue;
-    f(j, coef[c]);
-    ++c;
-  }
+  regression_for_each_column(px, pos_y, pos_z, [&](int c, int j) { f(j, coef[c]); });
 }
 
 // Calls f(gene, v) for every column whose coefficient v is kept in a list file,

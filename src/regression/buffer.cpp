@@ -7,7 +7,6 @@
 
 #include "core/log.h"
 #include "core/util.h"
-#include "driver/args.h"
 
 namespace {
 
@@ -81,26 +80,25 @@ void for_each_array(Buffer *b, std::size_t n, std::size_t px, F &&f) {
   f(b->result, px + 2, 1);
 }
 
-std::size_t samples_of(const Args *a) { return a->n > 0 ? static_cast<std::size_t>(a->n) : 0; }
+std::size_t samples_of(const RegressionView *v) { return v->n > 0 ? static_cast<std::size_t>(v->n) : 0; }
 
 }  // namespace
 
-std::size_t Buffer_bytes(const Args *a) {
+std::size_t Buffer_bytes(const RegressionView *v) {
   Buffer sizes{};
   std::size_t total = sizeof(Buffer);
-  for_each_array(&sizes, samples_of(a), a->x_list->size,
+  for_each_array(&sizes, samples_of(v), v->x_list->size,
                  [&](auto *&field, std::size_t rows, std::size_t cols) {
                    total += byte_size(rows, cols, sizeof *field);
                  });
   return total;
 }
 
-Buffer *Buffer_new(int /*thread*/, void *data) {
-  const Args *a = static_cast<const Args *>(data);
-  const std::size_t n = samples_of(a);
-  const std::size_t px = a->x_list->size;
+Buffer *Buffer_new_for(const RegressionView *v) {
+  const std::size_t n = samples_of(v);
+  const std::size_t px = v->x_list->size;
 
-  movra::log_at(a->verbose, 0, "Allocating thread local working memory.\n");
+  movra::log_at(v->verbose, 0, "Allocating thread local working memory.\n");
 
   auto *b = static_cast<Buffer *>(std::calloc(1, sizeof(Buffer)));
   if (!b) fail_allocation(sizeof(Buffer));
@@ -115,7 +113,7 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   b->eval_type = 1;
   b->eval = eval_of_type(b->eval_type);
 
-  if (a->verbose >= 0) {
+  if (v->verbose >= 0) {
     // One line from three writes: hold the stream so that other threads' lines stay out.
     flockfile(MOVRA_ERR);
     fprintf(MOVRA_ERR, "  Memory allocated: ");
@@ -125,13 +123,13 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
     funlockfile(MOVRA_ERR);
   }
 
-  if (a->list_type == 3) {
+  if (v->list_type == 3) {
     b->list_parents = checked_array(MRQ_IntArray_new());
     b->list_coefs = checked_array(MRQ_DoubleArray_new());
     b->list_starts = checked_array(MRQ_IntArray_new());
   }
 
-  b->ratio = std::pow(a->lambda_min_ratio, 1.0 / (b->nlambda - 1));
+  b->ratio = std::pow(v->lambda_min_ratio, 1.0 / (b->nlambda - 1));
   return b;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/numeric_arrays.h"
 #include "regression/lasso.h"
+#include "regression/view.h"
 
 struct Args;
 
@@ -40,19 +41,23 @@ struct Buffer {
   lasso_eval_func eval;         // evaluator of eval_type
 };
 
-// Work-buffer factory: data is the run's Args (n, x_list, verbose, list_type and
-// lambda_min_ratio are read); thread is not used. Returns a new workspace owned
-// by the calling thread until Buffer_delete. At verbose >= 0 it writes
-// the allocation line and the memory line (whole MiB) to MOVRA_ERR. A failed
-// allocation writes an ERROR with the byte count asked for and ends the process
-// with status 1. Local; safe to call concurrently from several threads (each
-// line is written whole; the lines of several threads come in any order). To
-// install it as a balancer factory
-// returning void *, wrap it in a captureless lambda.
+// A new workspace for the run described by v (n, x_list, verbose, list_type and
+// lambda_min_ratio are read), owned by the calling thread until Buffer_delete. At
+// verbose >= 0 it writes the allocation line and the memory line (whole MiB) to
+// MOVRA_ERR. A failed allocation writes an ERROR with the byte count asked for and
+// ends the process with status 1. Local; safe to call concurrently from several
+// threads (each line is written whole; the lines of several threads come in any order).
+Buffer *Buffer_new_for(const RegressionView *v);
+
+// Work-buffer factory: data is the run's Args, read through its RegressionView;
+// thread is not used. Buffer_new_for of that view. To install it as a balancer
+// factory returning void *, wrap it in a captureless lambda.
 Buffer *Buffer_new(int thread, void *data);
 
-// Bytes that Buffer_new allocates for the run's Args (n and x_list), the
-// figure of its memory line. Local; allocates nothing.
+// Bytes that Buffer_new_for allocates for v (n and x_list), the figure of its
+// memory line. Local; allocates nothing.
+std::size_t Buffer_bytes(const RegressionView *v);
+// Buffer_bytes of the run's Args.
 std::size_t Buffer_bytes(const Args *a);
 
 // Frees every array of b and b itself; NULL is ignored.

@@ -8,8 +8,16 @@
 
 namespace {
 
-const double *gene_row(const Args *a, int g) {
-  return a->Dx + static_cast<std::size_t>(g) * static_cast<std::size_t>(a->n);
+const double *gene_row(const RegressionView *v, int g) {
+  return v->Dx + static_cast<std::size_t>(g) * static_cast<std::size_t>(v->n);
+}
+
+// The last parent-list position holding gene, -1 when none does.
+int last_position(const MRQ_IntArray *x_list, int gene) {
+  int pos = -1;
+  for (int j = 0; j < static_cast<int>(x_list->size); ++j)
+    if (x_list->data[j] == gene) pos = j;
+  return pos;
 }
 
 // out[i] = scale[i] * row[idx[i]] for i < count, then every out[i] less
@@ -78,29 +86,21 @@ void inner_products_with_response(Buffer *b, int rows, int columns) {
       columns, rows, [&](int c) { return b->X + static_cast<std::size_t>(c) * rows; }, b->y, b->xr);
 }
 
-// The columns of a plain problem: column(c, j) for each parent-list position j, in order,
-// that does not hold the target y, c counting them; *count receives their number. Returns
-// the (last) position that holds y, -1 when none does.
+// The columns of a plain problem: column(c, j) for each column c of parent-list position
+// j, all positions but those holding the target y; *count receives their number.
+// Returns the (last) position that holds y, -1 when none does.
 template <class Column>
-int plain_columns(const Args *a, int y, int *count, Column column) {
-  const int px = static_cast<int>(a->x_list->size);
-  int pos_y = -1;
-  int c = 0;
-  for (int j = 0; j < px; ++j) {
-    if (a->x_list->data[j] == y) {
-      pos_y = j;
-      continue;
-    }
-    column(c, j);
-    ++c;
-  }
-  *count = c;
-  return pos_y;
+int plain_columns(const RegressionView *v, int y, int *count, Column column) {
+  const MRQ_IntArray *x = v->x_list;
+  *count = regression_for_each_column(
+      static_cast<int>(x->size), [&](int j) { return x->data[j] == y; }, column);
+  return last_position(x, y);
 }
 
 }  // namespace
 
-LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, int *p_out, double *wsum_out) {
+LeftOutPositions prepare_vkp_data(const RegressionView *v, Buffer *b, int count, int y, int z, int *p_out,
+                                  double *wsum_out) {
   // The square-root weights live in y until the response replaces them in place.
   double *sqrt_w = b->y;
   double wsum = 0.0;
@@ -112,77 +112,70 @@ LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, i
   }
   *wsum_out = wsum;
 
-  LeftOutPositions left_out{-1, -1};
-  const bool modulator_is_expression = a->Z_file == nullptr;
-  const int px = static_cast<int>(a->x_list->size);
-  int c = 0;
-  for (int j = 0; j < px; ++j) {
-    const int g = a->x_list->data[j];
-    if (g == y) {
-      left_out.pos_y = j;
-    } else if (modulator_is_expression && g == z) {
-      left_out.pos_z = j;
-    } else {
-      double *column = b->X + static_cast<std::size_t>(c) * count;
-      b->xx[c] = weighted_centred(gene_row(a, g), b->idx, sqrt_w, count, sqrt_wsum, column);
-      ++c;
-    }
-  }
-  weighted_centred(gene_row(a, y), b->idx, sqrt_w, count, sqrt_wsum, b->y);
+  const MRQ_IntArray *x = v->x_list;
+  const bool skip_z = v->modulator_is_expression;
+  LeftOutPositions left_out{last_position(x, y), skip_z && z != y ? last_position(x, z) : -1};
+  const int c = regression_for_each_column(
+      static_cast<int>(x->size), [&](int j) { return x->data[j] == y || (skip_z && x->data[j] == z); },
+      [&](int column, int j) {
+        b->xx[column] = weighted_centred(gene_row(v, x->data[j]), b->idx, sqrt_w, count, sqrt_wsum,
+                                         b->X + static_cast<std::size_t>(column) * count);
+      });
+  weighted_centred(gene_row(v, y), b->idx, sqrt_w, count, sqrt_wsum, b->y);
   inner_products_with_response(b, count, c);
   *p_out = c;
   return left_out;
 }
 
-int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out) {
-  const int n = a->n;
-  const int pos_y = plain_columns(a, y, p_out, [&](int c, int j) {
-    b->xx[c] = centred(gene_row(a, a->x_list->data[j]), n, b->X + static_cast<std::size_t>(c) * n);
+int prepare_sem_data(const RegressionView *v, Buffer *b, int y, int *p_out) {
+  const int n = v->n;
+  const int pos_y = plain_columns(v, y, p_out, [&](int c, int j) {
+    b->xx[c] = centred(gene_row(v, v->x_list->data[j]), n, b->X + static_cast<std::size_t>(c) * n);
   });
-  centred(gene_row(a, y), n, b->y);
+  centred(gene_row(v, y), n, b->y);
   inner_products_with_response(b, n, *p_out);
   return pos_y;
 }
 
-double SemGram_bytes(const Args *a) {
-  const double q = static_cast<double>(a->x_list->size), n = a->n;
+double SemGram_bytes(const RegressionView *v) {
+  const double q = static_cast<double>(v->x_list->size), n = v->n;
   return 8.0 * (q * n + q + q * q);
 }
 
-bool SemGram_pays(const Args *a) {
-  const double targets = static_cast<double>(a->y_list->size), q = static_cast<double>(a->x_list->size);
-  return targets * a->n >= q;
+bool SemGram_pays(const RegressionView *v) {
+  const double targets = static_cast<double>(v->targets), q = static_cast<double>(v->x_list->size);
+  return targets * v->n >= q;
 }
 
-SemGram *SemGram_place(const Args *a, double *block) {
+SemGram *SemGram_place(const RegressionView *v, double *block) {
   auto *g = static_cast<SemGram *>(std::calloc(1, sizeof(SemGram)));
   if (g == nullptr) return nullptr;
-  const std::size_t q = a->x_list->size, n = static_cast<std::size_t>(a->n);
+  const std::size_t q = v->x_list->size, n = static_cast<std::size_t>(v->n);
   g->q = static_cast<int>(q);
-  g->n = a->n;
+  g->n = v->n;
   g->rows = block;
   g->xx = block + q * n;
   g->C = g->xx + q;
   return g;
 }
 
-void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts) {
+void SemGram_centre_rows(const RegressionView *v, SemGram *g, int part, int parts) {
   const std::size_t n = static_cast<std::size_t>(g->n);
   for (int j = part; j < g->q; j += parts)
-    g->xx[j] = centred(gene_row(a, a->x_list->data[j]), g->n, g->rows + j * n);
+    g->xx[j] = centred(gene_row(v, v->x_list->data[j]), g->n, g->rows + j * n);
 }
 
-SemGram *SemGram_new(const Args *a) {
-  const std::size_t bytes = static_cast<std::size_t>(SemGram_bytes(a));
+SemGram *SemGram_new(const RegressionView *v) {
+  const std::size_t bytes = static_cast<std::size_t>(SemGram_bytes(v));
   auto *block = static_cast<double *>(std::malloc(bytes > 0 ? bytes : 1));
   if (block == nullptr) return nullptr;
-  SemGram *g = SemGram_place(a, block);
+  SemGram *g = SemGram_place(v, block);
   if (g == nullptr) {
     std::free(block);
     return nullptr;
   }
   g->owned = block;
-  SemGram_centre_rows(a, g, 0, 1);
+  SemGram_centre_rows(v, g, 0, 1);
   lasso_gram_matrix(g->n, g->q, g->rows, g->C);
   return g;
 }
@@ -193,13 +186,13 @@ void SemGram_delete(SemGram *g) {
   std::free(g);
 }
 
-int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out) {
-  const int n = a->n;
-  const int pos_y = plain_columns(a, y, p_out, [&](int c, int j) {
+int prepare_sem_gram(const RegressionView *v, const SemGram *g, Buffer *b, int y, int *p_out) {
+  const int n = v->n;
+  const int pos_y = plain_columns(v, y, p_out, [&](int c, int j) {
     b->columns[c] = j;
     b->xx[c] = g->xx[j];
   });
-  centred(gene_row(a, y), n, b->y);
+  centred(gene_row(v, y), n, b->y);
   ordered_inner_products(
       *p_out, n, [&](int k) { return g->rows + static_cast<std::size_t>(b->columns[k]) * n; }, b->y, b->xr);
   return pos_y;

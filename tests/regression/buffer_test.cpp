@@ -44,21 +44,21 @@ TEST(BufferNew, AllocationAndMemoryLines) {
       {1000, 135000, "1,555"},
   };
   for (const Case &c : cases) {
-    ProblemArgs pa(c.n, {}, first_genes(c.px));
-    pa.args.verbose = 0;
-    const std::string log = logged([&] { Buffer_delete(Buffer_new(0, &pa.args)); });
+    ProblemView pa(c.n, {}, first_genes(c.px));
+    pa.view.verbose = 0;
+    const std::string log = logged([&] { Buffer_delete(Buffer_new_for(&pa.view)); });
     EXPECT_EQ(log, std::string("Allocating thread local working memory.\n  Memory allocated: ") + c.mib +
                        " [MiB].\n");
   }
 }
 
 TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
-  ProblemArgs pa(10, {}, first_genes(5));
-  pa.args.verbose = 0;
+  ProblemView pa(10, {}, first_genes(5));
+  pa.view.verbose = 0;
   constexpr int kThreads = 8, kEach = 40;
   const std::string log = logged([&] {
 #pragma omp parallel for num_threads(kThreads) schedule(static, 1)
-    for (int i = 0; i < kThreads * kEach; ++i) Buffer_delete(Buffer_new(i, &pa.args));
+    for (int i = 0; i < kThreads * kEach; ++i) Buffer_delete(Buffer_new_for(&pa.view));
   });
   std::istringstream lines(log);
   int allocating = 0, memory = 0;
@@ -75,8 +75,8 @@ TEST(BufferNew, ThreadsMakingWorkspacesAtOnceWriteWholeLines) {
 }
 
 TEST(BufferNew, SilentOnRanksWithoutALog) {
-  ProblemArgs pa(100, {}, first_genes(10));
-  EXPECT_EQ(logged([&] { Buffer_delete(Buffer_new(3, &pa.args)); }), "");
+  ProblemView pa(100, {}, first_genes(10));
+  EXPECT_EQ(logged([&] { Buffer_delete(Buffer_new_for(&pa.view)); }), "");
 }
 
 TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
@@ -86,9 +86,9 @@ TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
   const Case cases[] = {{0, 4, 0, 0}, {1, 0, 3, 0}, {7, 3, 3, 3}, {100, 50, 2, 50}, {101, 1, 1, 50}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "n=" << c.n << " px=" << c.px << " list_type=" << c.list_type);
-    ProblemArgs pa(c.n, {}, first_genes(c.px));
-    pa.args.list_type = c.list_type;
-    Buffer *b = Buffer_new(0, &pa.args);
+    ProblemView pa(c.n, {}, first_genes(c.px));
+    pa.view.list_type = c.list_type;
+    Buffer *b = Buffer_new_for(&pa.view);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->dfmax, c.dfmax);
     EXPECT_EQ(b->nlambda, 100);
@@ -130,19 +130,19 @@ TEST(BufferNew, SettingsAndArraysSizedForTheLargestRegression) {
 }
 
 TEST(BufferNew, PenaltyRatioFollowsTheSetting) {
-  ProblemArgs pa(10, {}, first_genes(2));
-  pa.args.lambda_min_ratio = 0.01;
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(10, {}, first_genes(2));
+  pa.view.lambda_min_ratio = 0.01;
+  Buffer *b = Buffer_new_for(&pa.view);
   EXPECT_NEAR(std::pow(b->ratio, 99), 0.01, 1e-15);
   Buffer_delete(b);
 }
 
 TEST(BufferNewDeathTest, AFailedAllocationNamesTheBytesAskedFor) {
   // INT_MAX samples by 100000 parents: 1.7e15 bytes, beyond any address space.
-  ProblemArgs pa(INT_MAX, {}, first_genes(100000));
+  ProblemView pa(INT_MAX, {}, first_genes(100000));
   const size_t bytes = static_cast<size_t>(INT_MAX) * 100000u * sizeof(double);
   EXPECT_EXIT(
-      Buffer_new(0, &pa.args), testing::ExitedWithCode(1),
+      Buffer_new_for(&pa.view), testing::ExitedWithCode(1),
       "ERROR: Failed to allocate " + std::to_string(bytes) + " bytes of thread local working memory\\.");
 }
 

@@ -31,9 +31,9 @@ namespace {
 
 TEST(PerTaskAllocations, TheCounterSeesTheRegressionLibrary) {
   // A workspace is made with the library's allocator, so it must be counted.
-  ProblemArgs pa(10, std::vector<double>(10, 0.0), {0});
+  ProblemView pa(10, std::vector<double>(10, 0.0), {0});
   counting = true;
-  Buffer *b = Buffer_new(0, &pa.args);
+  Buffer *b = Buffer_new_for(&pa.view);
   counting = false;
   EXPECT_GT(allocations.exchange(0), 0);
   Buffer_delete(b);
@@ -44,10 +44,10 @@ TEST(PerTaskAllocations, NoneAfterTheWorkspaceIsMade) {
   ASSERT_EQ(raw.genes, 200);
   std::vector<int> parents(raw.genes);
   for (int g = 0; g < raw.genes; ++g) parents[g] = g;
-  ProblemArgs pa(raw.samples, standardised_rows(raw), parents);
+  ProblemView pa(raw.samples, standardised_rows(raw), parents);
   const std::vector<double> U = scaled_row(raw, 9);
-  Buffer *b = Buffer_new(0, &pa.args);
-  const int n = pa.args.n;
+  Buffer *b = Buffer_new_for(&pa.view);
+  const int n = pa.view.n;
 
   allocations = 0;
   counting = true;
@@ -55,16 +55,16 @@ TEST(PerTaskAllocations, NoneAfterTheWorkspaceIsMade) {
     int count = 0, p = 0;
     double wsum = 0.0;
     Gaussian_kernel_cv(mui, 0.1, 1e-05, n, 1, U.data(), &count, b->idx, b->w);
-    prepare_vkp_data(&pa.args, b, count, 4, 9, &p, &wsum);
+    prepare_vkp_data(&pa.view, b, count, 4, 9, &p, &wsum);
     cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
                   b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &count, b->best_beta);
     Gaussian_kernel(mui, 0.05, 1e-05, n, 1, U.data(), &count, b->idx, b->w);
-    prepare_vkp_data(&pa.args, b, count, 4, 9, &p, &wsum);
+    prepare_vkp_data(&pa.view, b, count, 4, 9, &p, &wsum);
     vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
                 b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
   }
   int p = 0;
-  prepare_sem_data(&pa.args, b, 4, &p);
+  prepare_sem_data(&pa.view, b, 4, &p);
   vclassopath(n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n, b->xr, b->lam,
               b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
   counting = false;

@@ -16,10 +16,10 @@ constexpr double kExact = 1e-14;
 
 // Fills the workspace's kernel output as the kernel would, and the arrays the
 // preparation writes with NaN so that an unset value shows.
-void set_kept_samples(Buffer *b, const ProblemArgs &pa, const std::vector<int> &idx,
+void set_kept_samples(Buffer *b, const ProblemView &pa, const std::vector<int> &idx,
                       const std::vector<double> &w) {
   for (size_t i = 0; i < idx.size(); ++i) b->idx[i] = idx[i], b->w[i] = w[i];
-  const size_t n = pa.args.n, px = pa.args.x_list->size;
+  const size_t n = pa.view.n, px = pa.view.x_list->size;
   for (size_t i = 0; i < n * px; ++i) b->X[i] = kNaN;
   for (size_t i = 0; i < n; ++i) b->y[i] = kNaN;
   for (size_t j = 0; j < px; ++j) b->xx[j] = kNaN, b->xr[j] = kNaN;
@@ -27,12 +27,12 @@ void set_kept_samples(Buffer *b, const ProblemArgs &pa, const std::vector<int> &
 
 TEST(PrepareVkpData, TwoSamplesWithWeightsOneAndAQuarter) {
   // Gene 0 is the parent {1, 3}, gene 1 the target {2, 0}.
-  ProblemArgs pa(2, {1, 3, 2, 0}, {0});
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(2, {1, 3, 2, 0}, {0});
+  Buffer *b = Buffer_new_for(&pa.view);
   set_kept_samples(b, pa, {0, 1}, {1.0, 0.25});
   int p = -1;
   double wsum = kNaN;
-  const LeftOutPositions pos = prepare_vkp_data(&pa.args, b, 2, 1, 5, &p, &wsum);
+  const LeftOutPositions pos = prepare_vkp_data(&pa.view, b, 2, 1, 5, &p, &wsum);
   EXPECT_EQ(pos.pos_y, -1);
   EXPECT_EQ(pos.pos_z, -1);
   EXPECT_EQ(p, 1);
@@ -49,12 +49,12 @@ TEST(PrepareVkpData, TwoSamplesWithWeightsOneAndAQuarter) {
 }
 
 TEST(PrepareVkpData, EqualWeightsCentreOnThePlainMeanOverTheKeptSamples) {
-  ProblemArgs pa(4, {5, 1, 2, 9, 0, 4, 8, 7}, {0});
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(4, {5, 1, 2, 9, 0, 4, 8, 7}, {0});
+  Buffer *b = Buffer_new_for(&pa.view);
   set_kept_samples(b, pa, {1, 2, 3}, {1, 1, 1});
   int p = 0;
   double wsum = 0;
-  prepare_vkp_data(&pa.args, b, 3, 1, 1, &p, &wsum);
+  prepare_vkp_data(&pa.view, b, 3, 1, 1, &p, &wsum);
   EXPECT_EQ(wsum, 3.0);
   const double column[] = {-3, -2, 5}, response[] = {-7.0 / 3, 5.0 / 3, 2.0 / 3};
   for (int i = 0; i < 3; ++i) {
@@ -83,16 +83,15 @@ TEST(PrepareVkpData, LeftOutPositionsAndColumnOrder) {
       {{4, 3, 2}, 2, 2, false, 2, -1, {4, 3}},
       {{0}, 0, 1, false, 0, -1, {}},
   };
-  char modulator_file[] = "modulators.edf";
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "y=" << c.y << " z=" << c.z << " file=" << c.modulator_file);
-    ProblemArgs pa(3, values, c.parents);
-    pa.args.Z_file = c.modulator_file ? modulator_file : nullptr;
-    Buffer *b = Buffer_new(0, &pa.args);
+    ProblemView pa(3, values, c.parents);
+    pa.view.modulator_is_expression = !c.modulator_file;
+    Buffer *b = Buffer_new_for(&pa.view);
     set_kept_samples(b, pa, {0, 1, 2}, {1, 1, 1});
     int p = -1;
     double wsum = 0;
-    const LeftOutPositions pos = prepare_vkp_data(&pa.args, b, 3, c.y, c.z, &p, &wsum);
+    const LeftOutPositions pos = prepare_vkp_data(&pa.view, b, 3, c.y, c.z, &p, &wsum);
     EXPECT_EQ(pos.pos_y, c.pos_y);
     EXPECT_EQ(pos.pos_z, c.pos_z);
     ASSERT_EQ(p, static_cast<int>(c.column_genes.size()));
@@ -107,12 +106,12 @@ TEST(PrepareVkpData, LeftOutPositionsAndColumnOrder) {
 }
 
 TEST(PrepareVkpData, NoKeptSamplesGiveEmptyColumns) {
-  ProblemArgs pa(2, {1, 2, 3, 4, 5, 6}, {0, 1, 2});
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(2, {1, 2, 3, 4, 5, 6}, {0, 1, 2});
+  Buffer *b = Buffer_new_for(&pa.view);
   set_kept_samples(b, pa, {}, {});
   int p = -1;
   double wsum = kNaN;
-  const LeftOutPositions pos = prepare_vkp_data(&pa.args, b, 0, 2, 0, &p, &wsum);
+  const LeftOutPositions pos = prepare_vkp_data(&pa.view, b, 0, 2, 0, &p, &wsum);
   EXPECT_EQ(pos.pos_y, 2);
   EXPECT_EQ(pos.pos_z, 0);
   ASSERT_EQ(p, 1);
@@ -124,10 +123,10 @@ TEST(PrepareVkpData, NoKeptSamplesGiveEmptyColumns) {
 
 TEST(PrepareSemData, ColumnsAndResponseCentredOnTheirMeans) {
   // Genes {1, 2, 3}, {2, 4, 9} and target {0, 3, 0}.
-  ProblemArgs pa(3, {1, 2, 3, 2, 4, 9, 0, 3, 0}, {0, 2, 1});
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(3, {1, 2, 3, 2, 4, 9, 0, 3, 0}, {0, 2, 1});
+  Buffer *b = Buffer_new_for(&pa.view);
   int p = -1;
-  EXPECT_EQ(prepare_sem_data(&pa.args, b, 2, &p), 1);
+  EXPECT_EQ(prepare_sem_data(&pa.view, b, 2, &p), 1);
   ASSERT_EQ(p, 2);
   const double X[] = {-1, 0, 1, -3, -1, 4}, y[] = {-1, 2, -1};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b->X[i], X[i], kExact);
@@ -137,9 +136,9 @@ TEST(PrepareSemData, ColumnsAndResponseCentredOnTheirMeans) {
   EXPECT_NEAR(b->xr[0], 0, kExact);
   EXPECT_NEAR(b->xr[1], 3 - 2 - 4, kExact);
 
-  ProblemArgs absent(3, {1, 2, 3, 2, 4, 9, 0, 3, 0}, {0, 1});
-  Buffer *absent_buffer = Buffer_new(0, &absent.args);
-  EXPECT_EQ(prepare_sem_data(&absent.args, absent_buffer, 2, &p), -1);
+  ProblemView absent(3, {1, 2, 3, 2, 4, 9, 0, 3, 0}, {0, 1});
+  Buffer *absent_buffer = Buffer_new_for(&absent.view);
+  EXPECT_EQ(prepare_sem_data(&absent.view, absent_buffer, 2, &p), -1);
   Buffer_delete(absent_buffer);
   EXPECT_EQ(p, 2);
   Buffer_delete(b);

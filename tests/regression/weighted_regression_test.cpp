@@ -89,9 +89,9 @@ int expect_lasso_optimal_on_path(const Buffer *b, int m, int p, double ratio) {
 }
 
 TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProblem) {
-  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
-  Buffer *b = Buffer_new(0, &pa.args);
-  const int n = pa.args.n;
+  ProblemView pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new_for(&pa.view);
+  const int n = pa.view.n;
   struct Case {
     int y, z;
     double h;
@@ -112,7 +112,7 @@ TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProbl
     ASSERT_GT(count, 10);
     int p = 0;
     double wsum = 0.0;
-    const LeftOutPositions pos = prepare_vkp_data(&pa.args, b, count, c.y, c.z, &p, &wsum);
+    const LeftOutPositions pos = prepare_vkp_data(&pa.view, b, count, c.y, c.z, &p, &wsum);
     EXPECT_EQ(pos.pos_y, c.y);
     EXPECT_EQ(pos.pos_z, c.z);
     ASSERT_EQ(p, raw_->genes - 2);
@@ -149,14 +149,14 @@ TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProbl
 TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
   // One kept sample: every centred column is zero and no step can be selected,
   // so the coefficients must come out 0.0 whatever the workspace held before.
-  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
-  Buffer *b = Buffer_new(0, &pa.args);
+  ProblemView pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new_for(&pa.view);
   const std::vector<double> U = scaled_row(*raw_, 17);
   int count = 0, p = 0;
   double wsum = 0.0;
-  Gaussian_kernel(10, 1e-12, kKernelEps, pa.args.n, 1, U.data(), &count, b->idx, b->w);
+  Gaussian_kernel(10, 1e-12, kKernelEps, pa.view.n, 1, U.data(), &count, b->idx, b->w);
   ASSERT_EQ(count, 1);
-  prepare_vkp_data(&pa.args, b, count, 5, 17, &p, &wsum);
+  prepare_vkp_data(&pa.view, b, count, 5, 17, &p, &wsum);
   EXPECT_EQ(wsum, 1.0);
   for (int c = 0; c < p; ++c) b->best_beta[c] = 99.0;
   vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
@@ -166,11 +166,11 @@ TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
 }
 
 TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
-  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
-  Buffer *b = Buffer_new(0, &pa.args);
-  const int n = pa.args.n, target = 77;
+  ProblemView pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  Buffer *b = Buffer_new_for(&pa.view);
+  const int n = pa.view.n, target = 77;
   int p = 0;
-  ASSERT_EQ(prepare_sem_data(&pa.args, b, target, &p), target);
+  ASSERT_EQ(prepare_sem_data(&pa.view, b, target, &p), target);
   ASSERT_EQ(p, raw_->genes - 1);
   // Means of standardised rows are zero up to rounding of sums of 128 values.
   constexpr double kRounding = 1e-12;
@@ -195,16 +195,16 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
     if (g != 40) absent.push_back(g);
   twice.push_back(40);
   for (const std::vector<int> &parents : {all_genes(), absent, twice}) {
-    ProblemArgs pa(raw_->samples, standardised_rows(*raw_), parents);
-    SemGram *g = SemGram_new(&pa.args);
+    ProblemView pa(raw_->samples, standardised_rows(*raw_), parents);
+    SemGram *g = SemGram_new(&pa.view);
     ASSERT_NE(g, nullptr);
-    Buffer *plain = Buffer_new(0, &pa.args), *shared = Buffer_new(0, &pa.args);
-    const int n = pa.args.n;
+    Buffer *plain = Buffer_new_for(&pa.view), *shared = Buffer_new_for(&pa.view);
+    const int n = pa.view.n;
     for (int target : {0, 40, 199}) {
       SCOPED_TRACE(testing::Message() << "target " << target << ", " << parents.size() << " parents");
       int p_plain = 0, p_shared = 0;
-      ASSERT_EQ(prepare_sem_gram(&pa.args, g, shared, target, &p_shared),
-                prepare_sem_data(&pa.args, plain, target, &p_plain));
+      ASSERT_EQ(prepare_sem_gram(&pa.view, g, shared, target, &p_shared),
+                prepare_sem_data(&pa.view, plain, target, &p_plain));
       ASSERT_EQ(p_shared, p_plain);
       const int p = p_plain;
       ASSERT_TRUE(std::equal(plain->y, plain->y + n, shared->y));
@@ -230,19 +230,19 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
 // upper triangles, then the lower ones. Whatever the number of parts and threads, the
 // block holds the bits of the matrices that one process builds alone.
 TEST_F(ExampleData, BlockFilledPartByPartHasTheBitsOfOneProcess) {
-  ProblemArgs pa(raw_->samples, standardised_rows(*raw_), all_genes());
-  SemGram *alone = SemGram_new(&pa.args);
+  ProblemView pa(raw_->samples, standardised_rows(*raw_), all_genes());
+  SemGram *alone = SemGram_new(&pa.view);
   ASSERT_NE(alone, nullptr);
-  const size_t bytes = static_cast<size_t>(SemGram_bytes(&pa.args));
+  const size_t bytes = static_cast<size_t>(SemGram_bytes(&pa.view));
   const int threads = omp_get_max_threads();
   for (int parts : {2, 3, 7})
     for (int team : {1, 3}) {
       SCOPED_TRACE(testing::Message() << parts << " parts, " << team << " threads");
       std::vector<double> block(bytes / sizeof(double), std::numeric_limits<double>::quiet_NaN());
-      SemGram *g = SemGram_place(&pa.args, block.data());
+      SemGram *g = SemGram_place(&pa.view, block.data());
       ASSERT_NE(g, nullptr);
       omp_set_num_threads(team);
-      for (int part = 0; part < parts; ++part) SemGram_centre_rows(&pa.args, g, part, parts);
+      for (int part = 0; part < parts; ++part) SemGram_centre_rows(&pa.view, g, part, parts);
       for (int part = 0; part < parts; ++part) lasso_gram_upper_rows(g->n, g->q, g->rows, g->C, part, parts);
       for (int part = 0; part < parts; ++part) lasso_gram_mirror_rows(g->q, g->C, part, parts);
       omp_set_num_threads(threads);

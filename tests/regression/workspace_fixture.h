@@ -1,4 +1,4 @@
-// Shared helpers of the workspace tests: an Args record over a test's own
+// Shared helpers of the workspace tests: a regression view over a test's own
 // values, log capture, and the example data set standardised as a run does.
 #pragma once
 
@@ -11,33 +11,35 @@
 
 #include "core/log.h"
 #include "core/numeric_arrays.h"
-#include "driver/args.h"
+#include "regression/view.h"
 #include "support/log_capture.h"
 
-// An Args record whose Dx, n and x_list point at values the object owns.
-class ProblemArgs {
+// A RegressionView whose Dx, n and x_list point at values the object owns.
+class ProblemView {
  public:
-  ProblemArgs(int n, std::vector<double> values, const std::vector<int> &parents)
+  ProblemView(int n, std::vector<double> values, const std::vector<int> &parents)
       : values_(std::move(values)) {
-    args.n = n;
-    args.pD = n > 0 ? static_cast<int>(values_.size() / n) : 0;
-    args.Dx = values_.data();
-    args.q = 1;
-    args.verbose = -1;
-    args.lambda_min_ratio = 0.1;
-    args.x_list = MRQ_IntArray_new();
-    for (int g : parents) MRQ_IntArray_add(args.x_list, g);
+    view.n = n;
+    view.Dx = values_.data();
+    view.targets = 1;
+    view.modulator_is_expression = true;
+    view.verbose = -1;
+    view.lambda_min_ratio = 0.1;
+    x_list_ = MRQ_IntArray_new();
+    for (int g : parents) MRQ_IntArray_add(x_list_, g);
+    view.x_list = x_list_;
   }
-  ~ProblemArgs() { MRQ_IntArray_delete(args.x_list); }
-  ProblemArgs(const ProblemArgs &) = delete;
-  ProblemArgs &operator=(const ProblemArgs &) = delete;
+  ~ProblemView() { MRQ_IntArray_delete(x_list_); }
+  ProblemView(const ProblemView &) = delete;
+  ProblemView &operator=(const ProblemView &) = delete;
 
-  const double *row(int g) const { return values_.data() + static_cast<size_t>(g) * args.n; }
+  const double *row(int g) const { return values_.data() + static_cast<size_t>(g) * view.n; }
 
-  Args args{};
+  RegressionView view{};
 
  private:
   std::vector<double> values_;
+  MRQ_IntArray *x_list_;
 };
 
 // Gene-major values of an EDF file in its minimal form ("$"/"@" lines skipped,
