@@ -14,11 +14,14 @@ constexpr const char *kLauncherVariables[] = {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK
 
 // A process no launcher started is its own job: no daemon to spawn and wait for, the self
 // transport, and the ob1 messaging layer, which does not probe the network libraries (the
-// default selection opens and queries each of them, hundreds of milliseconds here).
+// default selection opens and queries each of them, hundreds of milliseconds here). Such a
+// process needs no session folder; without one, runs started at once on one machine do not
+// share the isolated job's one folder name and remove it under each other.
 constexpr const char *kLocalStartParameters[][2] = {
     {"OMPI_MCA_ess_singleton_isolated", "1"},
     {"OMPI_MCA_pml", "ob1"},
     {"OMPI_MCA_btl", "self"},
+    {"OMPI_MCA_orte_create_session_dirs", "0"},
 };
 
 bool launched() {

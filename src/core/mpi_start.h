@@ -4,7 +4,7 @@
 
 // When no launcher (mpirun, srun, a PMI or PMIx server) started this process, sets the
 // Open MPI parameters that keep a one-process start on this host: no daemon, the self
-// transport only, no probing of network transports. A parameter already in the environment
+// transport only, no probing of network transports, no session folder. A parameter already in the environment
 // is kept, and a launched process keeps the environment it was given. Call before MPI starts.
 void MRQ_MPI_set_local_start(void);
 

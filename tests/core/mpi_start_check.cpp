@@ -1,9 +1,13 @@
 // Prints the value that the running Open MPI gives each control variable named on the
 // command line, read through the MPI tool interface after MRQ_MPI_start: one line
-// "name value" each, from rank 0.
+// "name value" each, from rank 0. Then, while MPI runs, the number of entries in the folder
+// named by TMPDIR (where Open MPI makes its session folders): "TMPDIR entries N".
+#include <dirent.h>
 #include <mpi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -25,6 +29,17 @@ std::string string_cvar(const char *name) {
   return value;
 }
 
+// Entries of the folder, "." and ".." left out; -1 when it cannot be opened.
+int folder_entries(const char *path) {
+  DIR *dir = opendir(path);
+  if (!dir) return -1;
+  int n = 0;
+  while (const dirent *e = readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+  closedir(dir);
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -33,6 +48,8 @@ int main(int argc, char **argv) {
   MRQ_MPI_start(&argc, &argv, &size, &rank);
   MPI_T_init_thread(MPI_THREAD_SERIALIZED, &provided);
   for (int a = 1; a < argc && rank == 0; ++a) std::printf("%s %s\n", argv[a], string_cvar(argv[a]).c_str());
+  if (const char *tmpdir = std::getenv("TMPDIR"); tmpdir && rank == 0)
+    std::printf("TMPDIR entries %d\n", folder_entries(tmpdir));
   MPI_T_finalize();
   MPI_Finalize();
   return 0;
