@@ -19,7 +19,8 @@
 
 namespace {
 
-bool fills_B_store(const Args *a) { return a->B_prefix != nullptr || a->csml_file != nullptr; }
+// Whether the run holds a B store for the reduce to fill: the planner's one rule.
+bool fills_B_store(const Args *a) { return movral1_B_row_doubles(a, MethodKind::plain) > 0; }
 
 // The result block: pos_y and one coefficient per parent at most.
 int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_t>(a->x_list->size) + 1); }
