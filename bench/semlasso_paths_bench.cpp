@@ -1,14 +1,12 @@
 // Times the "semlasso" regressions alone on one thread, as the program runs them: the Gram
 // matrix of the standardised genes once, then every gene regressed on all the others with
 // Gram rows gathered from it, 100 penalties from lambda_max down by 0.1^(1/99), dfmax =
-// samples / 2, AICc selection, through vclassopath_gram.
+// samples / 2, AICc selection, through lasso_select.
 //   semlasso_paths_bench EDF [repeats [coefficients.bin]]
 // Prints one line "paths P n N p P-1 dfmax D ms_best B ms_mean M gram_ms G": per path, the
 // Gram matrix's time shared out over the paths included. With a third argument it writes
 // the selected coefficients as genes x genes doubles (row = target, in gene order, own
 // column 0.0), native byte order, for an independent comparison.
-#include <omp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,7 +37,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ERROR: cannot read genes from %s\n", argv[1]);
     return 1;
   }
-  omp_set_num_threads(1);
   const std::size_t genes_n = genes.size();
   const int q = static_cast<int>(genes_n);
   const int n = static_cast<int>(genes[0].size());
@@ -57,11 +54,12 @@ int main(int argc, char **argv) {
       G(static_cast<std::size_t>(std::max(dfmax, 1)) * p);
   std::vector<int> idx_of(p), active(std::max(dfmax, 1)), columns(p);
   std::vector<double> coefficients(genes_n * genes_n, 0.0);
+  const LassoGram gram{C.data(), q, columns.data()};
 
   double best_ms = 1e300, total_ms = 0.0, best_gram_ms = 1e300;
   for (int rep = 0; rep < repeats; ++rep) {
     auto t0 = std::chrono::steady_clock::now();
-    lasso_gram_matrix(n, q, rows.data(), C.data());
+    lasso_gram_matrix(n, q, rows.data(), C.data(), 1);
     const double gram_ms = ms_since(t0);
     double ms = gram_ms;
     for (int g = 0; g < q; ++g) {
@@ -73,9 +71,10 @@ int main(int argc, char **argv) {
         xr[c] = std::inner_product(genes[columns[c]].begin(), genes[columns[c]].end(), genes[g].begin(), 0.0);
       }
       t0 = std::chrono::steady_clock::now();
-      vclassopath_gram(n, p, {C.data(), q, columns.data()}, xx_path.data(), genes[g].data(), nlambda, dfmax,
-                       lasso_eval_AICC, ratio, pf.data(), n, xr.data(), lam.data(), beta.data(), work.data(),
-                       G.data(), idx_of.data(), active.data(), best.data());
+      lasso_select({n, p, nullptr, &gram, xx_path.data(), genes[g].data(), static_cast<double>(n)},
+                   {nlambda, dfmax, lasso_eval_AICC, ratio, pf.data(), xr.data(), lam.data(), beta.data(),
+                    work.data(), G.data(), idx_of.data(), active.data()},
+                   {best.data(), nullptr, nullptr});
       ms += ms_since(t0);
       double *row = &coefficients[g * genes_n];
       std::copy(best.begin(), best.begin() + g, row);

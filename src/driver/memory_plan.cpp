@@ -125,11 +125,15 @@ bool movral1_rank_computes(const Args *a) {
   return !a->dryrun && (size == 1 || rank != 0);
 }
 
-MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+int movral1_run_threads() {
   int threads = omp_get_max_threads();
   MPI_Bcast(&threads, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return threads;
+}
+
+MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method, int threads) {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   const MemoryPlan plan = movral1_plan_memory(
       movral1_memory_demand(a, method, rank == 0, movral1_rank_computes(a), threads), MRQ_memory_available());
   // Rank 0 checked this plan before it allocated the B store; checked again, the store

@@ -59,9 +59,12 @@ void movral1_check_memory(const MemoryPlan &plan);
 // alone. Local.
 bool movral1_rank_computes(const Args *a);
 
+// Rank 0's OpenMP thread count, which every rank's balancer runs (it broadcasts the
+// same figure). Collective over MPI_COMM_WORLD; call on the main thread.
+int movral1_run_threads();
+
 // Plans the memory of every rank before the method allocates its workspaces and
-// its shared Gram matrix, with rank 0's thread count (what every worker runs),
-// which is broadcast, and checks it on every rank but 0, whose same plan
-// movral1_prepare_root checked before the B store. Returns this rank's plan. Collective over
-// MPI_COMM_WORLD; call on the main thread, outside the balancer's threads.
-MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method);
+// its shared Gram matrix, for `threads` computing threads per rank (movral1_run_threads),
+// and checks it on every rank but 0, whose same plan movral1_prepare_root checked
+// before the B store. Returns this rank's plan. Local.
+MemoryPlan movral1_plan_method_memory(const Args *a, MethodKind method, int threads);

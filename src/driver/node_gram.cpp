@@ -20,7 +20,7 @@ void node_barrier(const NodeGram &g) {
 
 // The node's computing processes fill one block: first the centred rows, then the upper
 // triangle, which needs every row, then the lower one, which needs the upper.
-void fill_together(const Args *a, const NodeGram &g) {
+void fill_together(const Args *a, const NodeGram &g, int threads) {
   int part = 0, parts = 1;
   MPI_Comm_rank(g.comm, &part);
   MPI_Comm_size(g.comm, &parts);
@@ -28,9 +28,9 @@ void fill_together(const Args *a, const NodeGram &g) {
   MPI_Win_lock_all(MPI_MODE_NOCHECK, g.win);
   SemGram_centre_rows(a, s, part, parts);
   node_barrier(g);
-  lasso_gram_upper_rows(s->n, s->q, s->rows, s->C, part, parts);
+  lasso_gram_upper_rows(s->n, s->q, s->rows, s->C, part, parts, threads);
   node_barrier(g);
-  lasso_gram_mirror_rows(s->q, s->C, part, parts);
+  lasso_gram_mirror_rows(s->q, s->C, part, parts, threads);
   node_barrier(g);
   MPI_Win_unlock_all(g.win);
 }
@@ -50,7 +50,7 @@ bool backing_has_room(uint64_t bytes) {
 
 }  // namespace
 
-NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
+NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted, int threads) {
   NodeGram g{nullptr, MPI_WIN_NULL, MPI_COMM_NULL};
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
@@ -70,7 +70,7 @@ NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
   MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, g.comm);
   if (all == 0) return g;
   if (processes == 1) {
-    g.gram = SemGram_new(a);
+    g.gram = SemGram_new(a, threads);
     return g;
   }
   const MPI_Aint bytes = part == 0 ? static_cast<MPI_Aint>(SemGram_bytes(a)) : 0;
@@ -86,7 +86,7 @@ NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted) {
     movral1_node_gram_delete(&g);
     return g;
   }
-  fill_together(a, g);
+  fill_together(a, g, threads);
   return g;
 }
 

@@ -17,9 +17,10 @@ struct NodeGram {
 // Builds the matrices when every computing process of the node wants them (its memory
 // plan holds them): the node's processes centre disjoint parts of the parent genes and
 // compute disjoint rows of the matrix, with barriers on the node between the steps.
-// Collective over MPI_COMM_WORLD (the dispatching root takes part in the splits only);
-// call on the main thread, outside the balancer's threads.
-NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted);
+// Each process computes its part with `threads` OpenMP threads. Collective over
+// MPI_COMM_WORLD (the dispatching root takes part in the splits only); call on the main
+// thread, outside the balancer's threads.
+NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted, int threads);
 
 // Frees what movral1_node_gram_new made. Collective over the node's computing
 // processes; call after the balancer run.

@@ -47,9 +47,9 @@ bool SemGram_pays(const Args *a) {
   return SemGram_pays(&v);
 }
 
-SemGram *SemGram_new(const Args *a) {
+SemGram *SemGram_new(const Args *a, int threads) {
   const RegressionView v = movral1_regression_view(a);
-  return SemGram_new(&v);
+  return SemGram_new(&v, threads);
 }
 
 SemGram *SemGram_place(const Args *a, double *block) {

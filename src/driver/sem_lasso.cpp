@@ -53,13 +53,13 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
   int pos_y;
   if (shared_gram != nullptr) {
     pos_y = prepare_sem_gram(a, shared_gram, b, y, &p);
-    vclassopath_gram(a->n, p, {shared_gram->C, shared_gram->q, b->columns}, b->xx, b->y, b->nlambda, b->dfmax,
-                     b->eval, b->ratio, b->pf, n_eff, b->xr, b->lam, b->beta, b->work, b->G, b->idx_of,
-                     b->active, r + 1);
+    const LassoGram gram{shared_gram->C, shared_gram->q, b->columns};
+    LassoProblem problem = Buffer_problem(b, a->n, p, n_eff);
+    problem.gram = &gram;
+    lasso_select(problem, Buffer_lasso(b), {r + 1, nullptr, nullptr});
   } else {
     pos_y = prepare_sem_data(a, b, y, &p);
-    vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n_eff, b->xr,
-                b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 1);
+    lasso_select(Buffer_problem(b, a->n, p, n_eff), Buffer_lasso(b), {r + 1, nullptr, nullptr});
   }
   r[0] = pos_y;
   if (a->list_fp != nullptr) {
@@ -100,8 +100,9 @@ void movral1_sem_lasso(Args *a) {
   if (fills_B_store(a)) MRQ_DLB_set_reduce(d, 0, movral1_sem_lasso_reduce);
   if (a->list_prefix != nullptr) movral1_prepare_out_list(a, d);
 
-  const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain);
-  NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0);
+  const int threads = movral1_run_threads();
+  const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain, threads);
+  NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0, threads);
   SemRun run{a, node_gram.gram, 0};
   MRQ_DLB_set_data(d, &run);
   MRQ_DLB_exec(d);

@@ -197,8 +197,7 @@ void *movral1_vkp_lasso_slave_cv(MRQ_DLB_Task *t, void *data, void *buffer, int 
     auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
     movra::log_at(v, 1, "Calling the main routine. [num = %d, p = %d]\n", count, p);
     int m = 0;
-    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, b->best_beta);
+    lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {b->best_beta, b->best_active, &m});
     double e = a->Dx[static_cast<int64_t>(y) * a->n + mui] -
                predict_left_out(a, b, m, left_out.pos_y, left_out.pos_z, mui);
     r[0] += e * e;
@@ -281,8 +280,7 @@ void *movral1_vkp_lasso_slave_final(MRQ_DLB_Task *t, void *data, void *buffer, i
       r[0] = left_out.pos_y;
       r[1] = left_out.pos_z;
       movra::log_at(v, 1, "Calling the main routine. [num = %d, p = %d]\n", count, p);
-      vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, r + 2);
+      lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {r + 2, nullptr, nullptr});
       if (a->list_type == 3)
         movral1_gather_list_block(a->x_list, left_out.pos_y, left_out.pos_z, r + 2, b->list_parents,
                                   b->list_coefs, b->list_starts);
@@ -345,7 +343,7 @@ void movral1_vkp_lasso(Args *a) {
   MRQ_DoubleArray_fprint(a->H, MOVRA_ERR);
   fprintf(MOVRA_ERR, "}\n");
   if (a->start_id != -1) movra::log_line("Start ID = %d\n", a->start_id);
-  movral1_plan_method_memory(a, MethodKind::kernel_weighted);
+  movral1_plan_method_memory(a, MethodKind::kernel_weighted, movral1_run_threads());
   VkpRun cross_validation{a};
   run_cross_validation(&cross_validation);
   VkpRun final_run{a};

@@ -142,3 +142,12 @@ void Buffer_delete(Buffer *b) {
   if (b->list_starts) MRQ_IntArray_delete(b->list_starts);
   std::free(b);
 }
+
+LassoProblem Buffer_problem(const Buffer *b, int n, int p, double n_eff) {
+  return {n, p, b->X, nullptr, b->xx, b->y, n_eff};
+}
+
+LassoWorkspace Buffer_lasso(const Buffer *b) {
+  return {b->nlambda, b->dfmax, b->eval, b->ratio, b->pf,     b->xr,
+          b->lam,     b->beta,  b->work, b->G,     b->idx_of, b->active};
+}

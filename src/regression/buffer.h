@@ -60,5 +60,12 @@ std::size_t Buffer_bytes(const RegressionView *v);
 // Buffer_bytes of the run's Args.
 std::size_t Buffer_bytes(const Args *a);
 
+// The regression the workspace holds after a prepare call: n rows and p columns of b's
+// X, xx and y, with effective sample size n_eff. Local.
+LassoProblem Buffer_problem(const Buffer *b, int n, int p, double n_eff);
+
+// The workspace's path settings and solver arrays, for lasso_select. Local.
+LassoWorkspace Buffer_lasso(const Buffer *b);
+
 // Frees every array of b and b itself; NULL is ignored.
 void Buffer_delete(Buffer *b);

@@ -41,6 +41,52 @@ void lasso_eval_calc(const double *beta, const int *idx, int m, double yy, doubl
 // Doubles of `work` that the solver needs for p variables and at most dfmax active ones.
 std::size_t lasso_work_size(int p, int dfmax);
 
+// A Gram matrix computed beforehand: the inner product of problem columns j and m is
+// C[columns[j]*ld + columns[m]] (for j != m; the diagonal comes from xx).
+struct LassoGram {
+  const double *C;
+  std::ptrdiff_t ld;
+  const int *columns;
+};
+
+// One regression of a path: n rows, p columns. The Gram rows come from the columns of X,
+// or, when gram is set, from that matrix (X is then not read); both give the same bits.
+struct LassoProblem {
+  int n;
+  int p;
+  const double *X;        // n * p, column-major; unused when gram is set
+  const LassoGram *gram;  // a Gram matrix of the same columns, or null
+  const double *xx;       // p: squared lengths of the columns
+  const double *y;        // n: response
+  double n_eff;           // effective sample size passed to the evaluator
+};
+
+// A workspace's path settings and the solver's arrays, sized for p variables and at most
+// dfmax active ones. The path resets the arrays at its start and carries its warm start
+// in them from step to step.
+struct LassoWorkspace {
+  int nlambda;           // penalty steps
+  int dfmax;             // most variables allowed to enter
+  lasso_eval_func eval;  // model-selection criterion
+  double ratio;          // factor between successive penalties
+  const double *pf;      // p: penalty factors
+  double *xr;            // p: on entry X'y, then the inner products with the residual
+  double *lam;           // p: penalties of the current step
+  double *beta;          // p: coefficients
+  double *work;          // lasso_work_size(p, dfmax)
+  double *G;             // dfmax * p: Gram rows
+  int *idx_of;           // p: Gram row of each variable, -1 if none
+  int *active;           // dfmax: variables in order of entry
+};
+
+// Where the selected step goes: its p coefficients, and, when active is set, its active
+// list (dfmax ints) and its length in *count.
+struct LassoSelection {
+  double *beta;
+  int *active;
+  int *count;
+};
+
 // One lasso fit for the fixed penalties lam[0..p-1], continuing from the state in beta, xr,
 // G, idx_of, active, *count and *drop, which it updates in place:
 //   xr[p]          inner products of the columns with the residual y - X*beta;
@@ -55,56 +101,44 @@ std::size_t lasso_work_size(int p, int dfmax);
 // between them, sweeps over the active variables until the largest scaled change
 // |d|/sqrt(xx[j]) of a full sweep is below tol, or more than maxiter sweeps ran. When a
 // variable tries to enter while *count == dfmax, it returns at once with *count = dfmax + 1
-// (that variable's beta is set, but xr, *drop and G are not updated for it).
+// (that variable's beta is set, but xr, *drop and G are not updated for it). The path's
+// steps are such fits.
 void lasso_core(int n, int p, const double *X, const double *xx, const double *lam, double *xr, double tol,
                 double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
                 double *drop, double *work);
 
-// The penalty path. On entry xr = X'y (overwritten). Starts at lambda = max_j |xr[j]| and
-// runs nlambda steps, lambda multiplied by ratio after each; step k fits the penalties
-// lam[j] = pf[j]*lambda (tol 1e-05, at most 100 sweeps) from the previous step's solution and
-// evaluates it with eval(..., n_eff, ...). The path stops early when more than dfmax
-// variables would enter, or when a step's log-likelihood falls below that of step 0. The
-// step with the smallest criterion (the earliest among equals) is selected: its active list
-// goes to best_active[0..*best_count-1] and its p coefficients to best_beta. When no step is
-// selected (every criterion NaN or not below the largest finite double), *best_count is 0
-// and best_beta is all 0.0.
-// Sizes: xr, lam, beta, idx_of, best_beta p; G dfmax*p; active, best_active dfmax; work
-// lasso_work_size(p, dfmax). beta, G, idx_of and active are reset at the start of the path.
+// The penalty path. On entry w.xr = X'y (overwritten). Starts at lambda = max_j |xr[j]|
+// and runs nlambda steps, lambda multiplied by ratio after each; step k fits the
+// penalties lam[j] = pf[j]*lambda (tol 1e-05, at most 100 sweeps) from the previous step's
+// solution and evaluates it with eval(..., n_eff, ...). The path stops early when more
+// than dfmax variables would enter, or when a step's log-likelihood falls below that of
+// step 0. The step with the smallest criterion (the earliest among equals) is selected.
+// When no step is selected (every criterion NaN or not below the largest finite double),
+// the coefficients are all 0.0 and the count is 0.
+void lasso_select(const LassoProblem &problem, const LassoWorkspace &w, const LassoSelection &selected);
+
+// lasso_select over the columns of X, with its arguments spelled out: the solver's arrays
+// in the order xr, lam, beta, work, G, idx_of, active, then the selected active list, its
+// length and its coefficients.
 void cvvclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
                    lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr,
                    double *lam, double *beta, double *work, double *G, int *idx_of, int *active,
                    int *best_active, int *best_count, double *best_beta);
 
-// The same path; returns only the coefficients of the selected step (all 0.0 when none).
+// The same path; returns only the coefficients of the selected step.
 void vclassopath(int n, int p, const double *X, const double *xx, const double *y, int nlambda, int dfmax,
                  lasso_eval_func eval, double ratio, const double *pf, double n_eff, double *xr, double *lam,
                  double *beta, double *work, double *G, int *idx_of, int *active, double *best_beta);
 
-// A Gram matrix computed beforehand: the inner product of problem columns j and m is
-// C[columns[j]*ld + columns[m]] (for j != m; the diagonal comes from xx).
-struct LassoGram {
-  const double *C;
-  std::ptrdiff_t ld;
-  const int *columns;
-};
-
 // The solver's inner products of the q columns of `columns` (n rows each, column-major),
 // bit for bit those that lasso_core computes from X: C[a*q + b] for all a, b (q*q
-// doubles, the caller's). Shares the rows out over the OpenMP threads of the caller; the
-// result does not depend on their number.
-void lasso_gram_matrix(int n, int q, const double *columns, double *C);
+// doubles, the caller's). Shares the rows out over `threads` OpenMP threads; the result
+// does not depend on their number.
+void lasso_gram_matrix(int n, int q, const double *columns, double *C, int threads);
 
 // The two halves of lasso_gram_matrix for a matrix that several processes fill
 // together: the upper triangle of the rows a with a % parts == part, then (once every
 // upper row is written) the lower triangle of the same rows. Each entry has the same
-// bits whoever computes it. Share the rows out over the caller's OpenMP threads.
-void lasso_gram_upper_rows(int n, int q, const double *columns, double *C, int part, int parts);
-void lasso_gram_mirror_rows(int q, double *C, int part, int parts);
-
-// vclassopath with Gram rows gathered from `gram` instead of computed from X: the same
-// result, bit for bit, as vclassopath on the columns from which gram.C was built.
-void vclassopath_gram(int n, int p, const LassoGram &gram, const double *xx, const double *y, int nlambda,
-                      int dfmax, lasso_eval_func eval, double ratio, const double *pf, double n_eff,
-                      double *xr, double *lam, double *beta, double *work, double *G, int *idx_of,
-                      int *active, double *best_beta);
+// bits whoever computes it. Each shares its rows out over `threads` OpenMP threads.
+void lasso_gram_upper_rows(int n, int q, const double *columns, double *C, int part, int parts, int threads);
+void lasso_gram_mirror_rows(int q, double *C, int part, int parts, int threads);

@@ -299,20 +299,21 @@ __attribute__((flatten)) void descend_narrow(CoordinateDescent<Pair, Rows> cd, d
   cd.run(tol, maxiter);
 }
 
-// One fit from rows of either source, in the AVX2 build when `wide` (which needs a
-// processor that has it) and in the SSE2 build otherwise.
+// One fit of the penalties lam from rows of either source, on the workspace's arrays, in
+// the AVX2 build when `wide` (which needs a processor that has it) and in the SSE2 build
+// otherwise.
 template <class Rows>
-void descend(bool wide, int p, const Rows &rows, const double *xx, const double *lam, double *xr, double tol,
-             double *beta, int maxiter, int dfmax, double *G, int *idx_of, int *count, int *active,
-             double *drop, double *work) {
+void descend(bool wide, int p, const Rows &rows, const double *xx, const double *lam, const LassoWorkspace &w,
+             double tol, int maxiter, int *count, double *drop) {
+  const ActiveBlock block{p, w.dfmax, w.work};
 #if defined(__x86_64__)
   if (wide) {
-    descend_avx2<Rows>({p, rows, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}},
+    descend_avx2<Rows>({p, rows, xx, lam, w.xr, w.beta, w.dfmax, w.G, w.idx_of, count, w.active, drop, block},
                        tol, maxiter);
     return;
   }
 #endif
-  descend_narrow<Rows>({p, rows, xx, lam, xr, beta, dfmax, G, idx_of, count, active, drop, {p, dfmax, work}},
+  descend_narrow<Rows>({p, rows, xx, lam, w.xr, w.beta, w.dfmax, w.G, w.idx_of, count, w.active, drop, block},
                        tol, maxiter);
 }
 

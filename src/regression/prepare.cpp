@@ -165,7 +165,7 @@ void SemGram_centre_rows(const RegressionView *v, SemGram *g, int part, int part
     g->xx[j] = centred(gene_row(v, v->x_list->data[j]), g->n, g->rows + j * n);
 }
 
-SemGram *SemGram_new(const RegressionView *v) {
+SemGram *SemGram_new(const RegressionView *v, int threads) {
   const std::size_t bytes = static_cast<std::size_t>(SemGram_bytes(v));
   auto *block = static_cast<double *>(std::malloc(bytes > 0 ? bytes : 1));
   if (block == nullptr) return nullptr;
@@ -176,7 +176,7 @@ SemGram *SemGram_new(const RegressionView *v) {
   }
   g->owned = block;
   SemGram_centre_rows(v, g, 0, 1);
-  lasso_gram_matrix(g->n, g->q, g->rows, g->C);
+  lasso_gram_matrix(g->n, g->q, g->rows, g->C, threads);
   return g;
 }
 

@@ -63,11 +63,11 @@ bool SemGram_pays(const RegressionView *v);
 bool SemGram_pays(const Args *a);
 
 // Builds the shared matrices from Dx, n and x_list of the view in a block of its own; the
-// Gram matrix is shared out over the caller's OpenMP threads. Returns NULL, allocating
+// Gram matrix is shared out over `threads` OpenMP threads. Returns NULL, allocating
 // nothing, when the memory cannot be had. The caller owns the result (SemGram_delete).
 // Local.
-SemGram *SemGram_new(const RegressionView *v);
-SemGram *SemGram_new(const Args *a);
+SemGram *SemGram_new(const RegressionView *v, int threads);
+SemGram *SemGram_new(const Args *a, int threads);
 void SemGram_delete(SemGram *g);
 
 // A record over the caller's block of SemGram_bytes bytes, which it does not own and
@@ -84,6 +84,6 @@ void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts);
 
 // prepare_sem_data from the shared matrices, bit for bit the same y, xx and xr; instead
 // of X it writes b->columns, the position in g of each column, for the LassoGram
-// {g->C, g->q, b->columns} of vclassopath_gram.
+// {g->C, g->q, b->columns} of a LassoProblem.
 int prepare_sem_gram(const RegressionView *v, const SemGram *g, Buffer *b, int y, int *p_out);
 int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out);

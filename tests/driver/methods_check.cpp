@@ -237,8 +237,7 @@ Fit sem_reference(Args *a, Buffer *b, int y) {
   int p = 0;
   int pos_y = prepare_sem_data(a, b, y, &p);
   Fit f{pos_y, -1, std::vector<double>(p, std::nan(""))};
-  vclassopath(a->n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, a->n, b->xr, b->lam,
-              b->beta, b->work, b->G, b->idx_of, b->active, f.coef.data());
+  lasso_select(Buffer_problem(b, a->n, p, a->n), Buffer_lasso(b), {f.coef.data(), nullptr, nullptr});
   return f;
 }
 
@@ -368,8 +367,7 @@ double loo_error(Args *a, Buffer *b, int y, int z, double h) {
     Gaussian_kernel_cv(mui, h, 1e-05, a->n, a->q, a->Zx + z * a->n, &count, b->idx, b->w);
     auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
     std::vector<double> beta(p, std::nan(""));
-    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &m, beta.data());
+    lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {beta.data(), b->best_active, &m});
     std::vector<int> cols = column_positions(px, left_out.pos_y, left_out.pos_z);
     double pred = 0.0;
     for (int k = 0; k < m; ++k) {
@@ -388,8 +386,7 @@ Fit vkp_reference(Args *a, Buffer *b, int y, int z, double h, int mui) {
   Gaussian_kernel(mui, h, 1e-05, a->n, a->q, a->Zx + z * a->n, &count, b->idx, b->w);
   auto left_out = prepare_vkp_data(a, b, count, y, z, &p, &wsum);
   Fit f{left_out.pos_y, left_out.pos_z, std::vector<double>(p, std::nan(""))};
-  vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-              b->lam, b->beta, b->work, b->G, b->idx_of, b->active, f.coef.data());
+  lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {f.coef.data(), nullptr, nullptr});
   return f;
 }
 

@@ -1,7 +1,6 @@
 #include "regression/lasso.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -455,12 +454,8 @@ TEST(LassoGramMatrix, SymmetricPlainInnerProductsThatDoNotDependOnTheThreads) {
   // 37 rows: tails past whole vectors and lanes; 23 columns: rows past whole batches.
   const Problem pr = random_problem(37, 23, 71);
   std::vector<double> one(pr.p * pr.p, kNaN), four(pr.p * pr.p, kNaN);
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
-  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), one.data());
-  omp_set_num_threads(4);
-  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), four.data());
-  omp_set_num_threads(threads);
+  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), one.data(), 1);
+  lasso_gram_matrix(pr.n, pr.p, pr.X.data(), four.data(), 4);
   EXPECT_TRUE(one == four);
   for (int a = 0; a < pr.p; ++a)
     for (int b = 0; b < pr.p; ++b) {

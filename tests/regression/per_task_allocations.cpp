@@ -56,17 +56,14 @@ TEST(PerTaskAllocations, NoneAfterTheWorkspaceIsMade) {
     double wsum = 0.0;
     Gaussian_kernel_cv(mui, 0.1, 1e-05, n, 1, U.data(), &count, b->idx, b->w);
     prepare_vkp_data(&pa.view, b, count, 4, 9, &p, &wsum);
-    cvvclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                  b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_active, &count, b->best_beta);
+    lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {b->best_beta, b->best_active, &count});
     Gaussian_kernel(mui, 0.05, 1e-05, n, 1, U.data(), &count, b->idx, b->w);
     prepare_vkp_data(&pa.view, b, count, 4, 9, &p, &wsum);
-    vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+    lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {b->best_beta, nullptr, nullptr});
   }
   int p = 0;
   prepare_sem_data(&pa.view, b, 4, &p);
-  vclassopath(n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n, b->xr, b->lam,
-              b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+  lasso_select(Buffer_problem(b, n, p, n), Buffer_lasso(b), {b->best_beta, nullptr, nullptr});
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   Buffer_delete(b);

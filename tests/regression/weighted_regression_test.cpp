@@ -139,8 +139,7 @@ TEST_F(ExampleData, KernelWeightedRegressionsAreLassoSolutionsOfTheWeightedProbl
       ++col;
     }
 
-    vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-                b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+    lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {b->best_beta, nullptr, nullptr});
     EXPECT_GT(expect_lasso_optimal_on_path(b, count, p, b->ratio), 0);
   }
   Buffer_delete(b);
@@ -159,8 +158,7 @@ TEST_F(ExampleData, AKernelKeepingOnlyMuiGivesTheEmptyModel) {
   prepare_vkp_data(&pa.view, b, count, 5, 17, &p, &wsum);
   EXPECT_EQ(wsum, 1.0);
   for (int c = 0; c < p; ++c) b->best_beta[c] = 99.0;
-  vclassopath(count, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, wsum, b->xr,
-              b->lam, b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+  lasso_select(Buffer_problem(b, count, p, wsum), Buffer_lasso(b), {b->best_beta, nullptr, nullptr});
   for (int c = 0; c < p; ++c) ASSERT_EQ(b->best_beta[c], 0.0) << "column " << c;
   Buffer_delete(b);
 }
@@ -182,8 +180,7 @@ TEST_F(ExampleData, PlainPreparationOfStandardisedDataReproducesItsRows) {
     EXPECT_NEAR(b->xx[col], n, 1e-9);
     ++col;
   }
-  vclassopath(n, p, b->X, b->xx, b->y, b->nlambda, b->dfmax, b->eval, b->ratio, b->pf, n, b->xr, b->lam,
-              b->beta, b->work, b->G, b->idx_of, b->active, b->best_beta);
+  lasso_select(Buffer_problem(b, n, p, n), Buffer_lasso(b), {b->best_beta, nullptr, nullptr});
   EXPECT_GT(expect_lasso_optimal_on_path(b, n, p, b->ratio), 0);
   Buffer_delete(b);
 }
@@ -196,7 +193,7 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
   twice.push_back(40);
   for (const std::vector<int> &parents : {all_genes(), absent, twice}) {
     ProblemView pa(raw_->samples, standardised_rows(*raw_), parents);
-    SemGram *g = SemGram_new(&pa.view);
+    SemGram *g = SemGram_new(&pa.view, omp_get_max_threads());
     ASSERT_NE(g, nullptr);
     Buffer *plain = Buffer_new_for(&pa.view), *shared = Buffer_new_for(&pa.view);
     const int n = pa.view.n;
@@ -210,13 +207,12 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
       ASSERT_TRUE(std::equal(plain->y, plain->y + n, shared->y));
       ASSERT_TRUE(std::equal(plain->xx, plain->xx + p, shared->xx));
       ASSERT_TRUE(std::equal(plain->xr, plain->xr + p, shared->xr));
-      vclassopath(n, p, plain->X, plain->xx, plain->y, plain->nlambda, plain->dfmax, plain->eval,
-                  plain->ratio, plain->pf, n, plain->xr, plain->lam, plain->beta, plain->work, plain->G,
-                  plain->idx_of, plain->active, plain->best_beta);
-      vclassopath_gram(n, p, {g->C, g->q, shared->columns}, shared->xx, shared->y, shared->nlambda,
-                       shared->dfmax, shared->eval, shared->ratio, shared->pf, n, shared->xr, shared->lam,
-                       shared->beta, shared->work, shared->G, shared->idx_of, shared->active,
-                       shared->best_beta);
+      lasso_select(Buffer_problem(plain, n, p, n), Buffer_lasso(plain), {plain->best_beta, nullptr, nullptr});
+      const LassoGram gram{g->C, g->q, shared->columns};
+      LassoProblem from_gram = Buffer_problem(shared, n, p, n);
+      from_gram.X = nullptr;
+      from_gram.gram = &gram;
+      lasso_select(from_gram, Buffer_lasso(shared), {shared->best_beta, nullptr, nullptr});
       EXPECT_TRUE(std::equal(plain->best_beta, plain->best_beta + p, shared->best_beta));
       EXPECT_GT(std::count_if(plain->best_beta, plain->best_beta + p, [](double v) { return v != 0.0; }), 2);
     }
@@ -231,21 +227,19 @@ TEST_F(ExampleData, SharedGramMatrixGivesThePlainPathBitForBit) {
 // block holds the bits of the matrices that one process builds alone.
 TEST_F(ExampleData, BlockFilledPartByPartHasTheBitsOfOneProcess) {
   ProblemView pa(raw_->samples, standardised_rows(*raw_), all_genes());
-  SemGram *alone = SemGram_new(&pa.view);
+  SemGram *alone = SemGram_new(&pa.view, omp_get_max_threads());
   ASSERT_NE(alone, nullptr);
   const size_t bytes = static_cast<size_t>(SemGram_bytes(&pa.view));
-  const int threads = omp_get_max_threads();
   for (int parts : {2, 3, 7})
     for (int team : {1, 3}) {
       SCOPED_TRACE(testing::Message() << parts << " parts, " << team << " threads");
       std::vector<double> block(bytes / sizeof(double), std::numeric_limits<double>::quiet_NaN());
       SemGram *g = SemGram_place(&pa.view, block.data());
       ASSERT_NE(g, nullptr);
-      omp_set_num_threads(team);
       for (int part = 0; part < parts; ++part) SemGram_centre_rows(&pa.view, g, part, parts);
-      for (int part = 0; part < parts; ++part) lasso_gram_upper_rows(g->n, g->q, g->rows, g->C, part, parts);
-      for (int part = 0; part < parts; ++part) lasso_gram_mirror_rows(g->q, g->C, part, parts);
-      omp_set_num_threads(threads);
+      for (int part = 0; part < parts; ++part)
+        lasso_gram_upper_rows(g->n, g->q, g->rows, g->C, part, parts, team);
+      for (int part = 0; part < parts; ++part) lasso_gram_mirror_rows(g->q, g->C, part, parts, team);
       EXPECT_EQ(std::memcmp(block.data(), alone->owned, bytes), 0);
       SemGram_delete(g);
     }
