@@ -14,6 +14,7 @@
 #include "core/numeric_arrays.h"
 #include "core/util.h"
 #include "driver/args.h"
+#include "driver/regression_args.h"
 #include "regression/buffer.h"
 #include "regression/prepare.h"
 
@@ -82,9 +83,10 @@ MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_
                  sizeof(double));
   if (holds_store) d.result_store = movral1_B_store_bytes(a->y_list->size, movral1_B_row_doubles(a, method));
   if (!computes) return d;
+  const RegressionView v = movral1_regression_view(a);
   d.workspaces = threads * workspace_runs(method);
-  d.workspace = Buffer_bytes(a);
-  if (method == MethodKind::plain && SemGram_pays(a)) d.gram = static_cast<uint64_t>(SemGram_bytes(a));
+  d.workspace = Buffer_bytes(&v);
+  if (method == MethodKind::plain && SemGram_pays(&v)) d.gram = static_cast<uint64_t>(SemGram_bytes(&v));
   return d;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/args.h"
+#include "driver/regression_args.h"
 #include "regression/lasso.h"
 #include "regression/prepare.h"
 
@@ -20,13 +20,13 @@ void node_barrier(const NodeGram &g) {
 
 // The node's computing processes fill one block: first the centred rows, then the upper
 // triangle, which needs every row, then the lower one, which needs the upper.
-void fill_together(const Args *a, const NodeGram &g, int threads) {
+void fill_together(const RegressionView *v, const NodeGram &g, int threads) {
   int part = 0, parts = 1;
   MPI_Comm_rank(g.comm, &part);
   MPI_Comm_size(g.comm, &parts);
   SemGram *s = g.gram;
   MPI_Win_lock_all(MPI_MODE_NOCHECK, g.win);
-  SemGram_centre_rows(a, s, part, parts);
+  SemGram_centre_rows(v, s, part, parts);
   node_barrier(g);
   lasso_gram_upper_rows(s->n, s->q, s->rows, s->C, part, parts, threads);
   node_barrier(g);
@@ -60,33 +60,36 @@ NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted, int th
   MPI_Comm_free(&node);
   if (g.comm == MPI_COMM_NULL) return g;
 
+  const RegressionView v = movral1_regression_view(a);
+  const double block_bytes = SemGram_bytes(&v);
+
   int part = 0, processes = 1;
   MPI_Comm_rank(g.comm, &part);
   MPI_Comm_size(g.comm, &processes);
   // Without room for the window the node's processes build their own rows.
   const bool room =
-      wanted && (processes == 1 || part != 0 || backing_has_room(static_cast<uint64_t>(SemGram_bytes(a))));
+      wanted && (processes == 1 || part != 0 || backing_has_room(static_cast<uint64_t>(block_bytes)));
   int mine = room ? 1 : 0, all = 0;
   MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, g.comm);
   if (all == 0) return g;
   if (processes == 1) {
-    g.gram = SemGram_new(a, threads);
+    g.gram = SemGram_new(&v, threads);
     return g;
   }
-  const MPI_Aint bytes = part == 0 ? static_cast<MPI_Aint>(SemGram_bytes(a)) : 0;
+  const MPI_Aint bytes = part == 0 ? static_cast<MPI_Aint>(block_bytes) : 0;
   double *block = nullptr;
   MPI_Win_allocate_shared(bytes, sizeof(double), MPI_INFO_NULL, g.comm, &block, &g.win);
   MPI_Aint size = 0;
   int unit = 0;
   MPI_Win_shared_query(g.win, 0, &size, &unit, &block);
-  g.gram = SemGram_place(a, block);
+  g.gram = SemGram_place(&v, block);
   int placed = g.gram != nullptr ? 1 : 0, everywhere = 0;
   MPI_Allreduce(&placed, &everywhere, 1, MPI_INT, MPI_MIN, g.comm);
   if (everywhere == 0) {
     movral1_node_gram_delete(&g);
     return g;
   }
-  fill_together(a, g, threads);
+  fill_together(&v, g, threads);
   return g;
 }
 

@@ -22,11 +22,6 @@ Buffer *Buffer_new(int /*thread*/, void *data) {
   return Buffer_new_for(&v);
 }
 
-std::size_t Buffer_bytes(const Args *a) {
-  const RegressionView v = movral1_regression_view(a);
-  return Buffer_bytes(&v);
-}
-
 LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, int *p_out, double *wsum_out) {
   const RegressionView v = movral1_regression_view(a);
   return prepare_vkp_data(&v, b, count, y, z, p_out, wsum_out);
@@ -35,34 +30,4 @@ LeftOutPositions prepare_vkp_data(Args *a, Buffer *b, int count, int y, int z, i
 int prepare_sem_data(Args *a, Buffer *b, int y, int *p_out) {
   const RegressionView v = movral1_regression_view(a);
   return prepare_sem_data(&v, b, y, p_out);
-}
-
-double SemGram_bytes(const Args *a) {
-  const RegressionView v = movral1_regression_view(a);
-  return SemGram_bytes(&v);
-}
-
-bool SemGram_pays(const Args *a) {
-  const RegressionView v = movral1_regression_view(a);
-  return SemGram_pays(&v);
-}
-
-SemGram *SemGram_new(const Args *a, int threads) {
-  const RegressionView v = movral1_regression_view(a);
-  return SemGram_new(&v, threads);
-}
-
-SemGram *SemGram_place(const Args *a, double *block) {
-  const RegressionView v = movral1_regression_view(a);
-  return SemGram_place(&v, block);
-}
-
-void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts) {
-  const RegressionView v = movral1_regression_view(a);
-  SemGram_centre_rows(&v, g, part, parts);
-}
-
-int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out) {
-  const RegressionView v = movral1_regression_view(a);
-  return prepare_sem_gram(&v, g, b, y, p_out);
 }

@@ -12,6 +12,7 @@
 #include "driver/csml_output.h"
 #include "driver/memory_plan.h"
 #include "driver/node_gram.h"
+#include "driver/regression_args.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/lasso.h"
@@ -29,6 +30,8 @@ int result_bytes(const Args *a) { return movral1_result_bytes(static_cast<int64_
 // them as the balancer's data.
 struct SemRun {
   Args *a;
+  // What the regressions read of a.
+  RegressionView view;
   // The parent genes' Gram matrix this process reads (its own or its node's), when
   // it computes regressions, the matrix pays and the memory plan has room for it.
   SemGram *gram;
@@ -41,8 +44,8 @@ struct SemRun {
 
 void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *size) {
   const SemRun *run = static_cast<const SemRun *>(data);
-  Args *a = run->a;
-  SemGram *shared_gram = run->gram;
+  const Args *a = run->a;
+  const SemGram *shared_gram = run->gram;
   Buffer *b = static_cast<Buffer *>(buffer);
   int v = MRQ_DLB_get_task_verbose(t);
   double *r = b->result;
@@ -52,13 +55,13 @@ void *movral1_sem_lasso_slave(MRQ_DLB_Task *t, void *data, void *buffer, int *si
   const double n_eff = static_cast<double>(a->n);
   int pos_y;
   if (shared_gram != nullptr) {
-    pos_y = prepare_sem_gram(a, shared_gram, b, y, &p);
+    pos_y = prepare_sem_gram(&run->view, shared_gram, b, y, &p);
     const LassoGram gram{shared_gram->C, shared_gram->q, b->columns};
     LassoProblem problem = Buffer_problem(b, a->n, p, n_eff);
     problem.gram = &gram;
     lasso_select(problem, Buffer_lasso(b), {r + 1, nullptr, nullptr});
   } else {
-    pos_y = prepare_sem_data(a, b, y, &p);
+    pos_y = prepare_sem_data(&run->view, b, y, &p);
     lasso_select(Buffer_problem(b, a->n, p, n_eff), Buffer_lasso(b), {r + 1, nullptr, nullptr});
   }
   r[0] = pos_y;
@@ -103,7 +106,7 @@ void movral1_sem_lasso(Args *a) {
   const int threads = movral1_run_threads();
   const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain, threads);
   NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0, threads);
-  SemRun run{a, node_gram.gram, 0};
+  SemRun run{a, movral1_regression_view(a), node_gram.gram, 0};
   MRQ_DLB_set_data(d, &run);
   MRQ_DLB_exec(d);
   movral1_node_gram_delete(&node_gram);

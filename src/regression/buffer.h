@@ -8,8 +8,6 @@
 #include "regression/lasso.h"
 #include "regression/view.h"
 
-struct Args;
-
 // Sizes: n = samples of the data set, px = parent candidates, dfmax = n / 2.
 // Every array is owned by the workspace; nothing but pf is initialised by
 // Buffer_new (the lasso path clears what it needs).
@@ -57,8 +55,6 @@ Buffer *Buffer_new(int thread, void *data);
 // Bytes that Buffer_new_for allocates for v (n and x_list), the figure of its
 // memory line. Local; allocates nothing.
 std::size_t Buffer_bytes(const RegressionView *v);
-// Buffer_bytes of the run's Args.
-std::size_t Buffer_bytes(const Args *a);
 
 // The regression the workspace holds after a prepare call: n rows and p columns of b's
 // X, xx and y, with effective sample size n_eff. Local.

@@ -54,36 +54,30 @@ struct SemGram {
 
 // Bytes of the one block that holds rows, xx and C for the run's parent list.
 double SemGram_bytes(const RegressionView *v);
-double SemGram_bytes(const Args *a);
 
 // Whether the shared matrices save work: they cost about q*q*n/2 multiply-adds once,
 // where each path without them computes a Gram row of q*n for every variable that
 // enters (up to n/2 of them), so they pay once targets * n reaches q.
 bool SemGram_pays(const RegressionView *v);
-bool SemGram_pays(const Args *a);
 
 // Builds the shared matrices from Dx, n and x_list of the view in a block of its own; the
 // Gram matrix is shared out over `threads` OpenMP threads. Returns NULL, allocating
 // nothing, when the memory cannot be had. The caller owns the result (SemGram_delete).
 // Local.
 SemGram *SemGram_new(const RegressionView *v, int threads);
-SemGram *SemGram_new(const Args *a, int threads);
 void SemGram_delete(SemGram *g);
 
 // A record over the caller's block of SemGram_bytes bytes, which it does not own and
 // SemGram_delete does not free; nothing is filled yet. NULL when the record cannot be
 // allocated. Local.
 SemGram *SemGram_place(const RegressionView *v, double *block);
-SemGram *SemGram_place(const Args *a, double *block);
 
 // Fills the centred rows and squared lengths of the parent positions j with
 // j % parts == part, so that several processes can fill one block together (the Gram
 // matrix then with lasso_gram_upper_rows and lasso_gram_mirror_rows). Local.
 void SemGram_centre_rows(const RegressionView *v, SemGram *g, int part, int parts);
-void SemGram_centre_rows(const Args *a, SemGram *g, int part, int parts);
 
 // prepare_sem_data from the shared matrices, bit for bit the same y, xx and xr; instead
 // of X it writes b->columns, the position in g of each column, for the LassoGram
 // {g->C, g->q, b->columns} of a LassoProblem.
 int prepare_sem_gram(const RegressionView *v, const SemGram *g, Buffer *b, int y, int *p_out);
-int prepare_sem_gram(const Args *a, const SemGram *g, Buffer *b, int y, int *p_out);

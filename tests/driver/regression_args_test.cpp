@@ -49,7 +49,8 @@ TEST(RegressionArgs, ViewCarriesTheRunsDataAndSettings) {
 }
 
 // The Args forms work on what the run's record holds: the list arrays of list type 3,
-// the penalty ratio, and the modulator left out only when it is an expression gene.
+// the penalty ratio, and the modulator left out only when it is an expression gene;
+// the Gram matrix's rule reads the record's targets through the view.
 TEST(RegressionArgs, EntryPointsReadTheRunsRecord) {
   SmallRun run;
   Buffer *b = Buffer_new(0, run.a);
@@ -74,8 +75,9 @@ TEST(RegressionArgs, EntryPointsReadTheRunsRecord) {
   int p = -1;
   EXPECT_EQ(prepare_sem_data(run.a, b, 1, &p), 1);
   EXPECT_EQ(p, 2);
-  EXPECT_TRUE(SemGram_pays(run.a));  // 2 targets * 2 samples >= 3 parents
-  EXPECT_EQ(SemGram_bytes(run.a), 8.0 * (3 * 2 + 3 + 3 * 3));
+  const RegressionView v = movral1_regression_view(run.a);
+  EXPECT_TRUE(SemGram_pays(&v));  // 2 targets * 2 samples >= 3 parents
+  EXPECT_EQ(SemGram_bytes(&v), 8.0 * (3 * 2 + 3 + 3 * 3));
   Buffer_delete(b);
 }
 
