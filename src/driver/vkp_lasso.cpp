@@ -308,9 +308,7 @@ int movral1_vkp_lasso_reduce_final(MRQ_DLB_Task *t, void *data, void *result, in
   if (size != movral1_result_bytes(px + 2))
     MRQ_fatal("FATAL ERROR: vkplasso result of %d bytes; %d expected.\n", size, movral1_result_bytes(px + 2));
   const double *r = static_cast<const double *>(result);
-  if (MRQ_DLB_get_task_verbose(t) >= 1) {
-    movra::log_line("movral1_vkp_lasso_reduce_final() called.\n");
-  }
+  movra::log_at(MRQ_DLB_get_task_verbose(t), 1, "movral1_vkp_lasso_reduce_final() called.\n");
   int pz = pz_of(a);
   int k = MRQ_DLB_get_index(t, 0);
   int yi = k / pz, zi = k % pz;
