@@ -53,69 +53,6 @@ void copy_lists(const MRQ_Graph *src, MRQ_Graph *dst) {
   for (size_t i = 0; i < src->n; i++) MRQ_IntArray_copy(&src->parents[i], &dst->parents[i]);
 }
 
-// The depth-first walk of the path enumeration from one start, on an explicit
-// stack: cursor[v] is the next entry of v's parent list to try, -1 while v is
-// not on the current path; pred[v] the node the walk came from.
-class PathWalk {
- public:
-  PathWalk(const MRQ_Graph *g, const std::vector<char> &is_target, int max_len, int exact, MRQ_Graph *result)
-      : g_(g),
-        is_target_(is_target),
-        max_len_(max_len),
-        exact_(exact),
-        result_(result),
-        cursor_(g->n, -1),
-        pred_(g->n, -1) {}
-
-  void run(int s) {
-    int cur = s;
-    int depth = 0;
-    arrive(cur, -1, depth);
-    for (;;) {
-      const int next = (max_len_ >= 0 && depth == max_len_) ? -1 : next_parent(cur);
-      if (next >= 0) {
-        arrive(next, cur, ++depth);
-        cur = next;
-        continue;
-      }
-      cursor_[static_cast<size_t>(cur)] = -1;
-      if (cur == s) return;
-      depth--;
-      cur = pred_[static_cast<size_t>(cur)];
-    }
-  }
-  int paths() const { return paths_; }
-
- private:
-  void arrive(int v, int from, int depth) {
-    cursor_[static_cast<size_t>(v)] = 0;
-    pred_[static_cast<size_t>(v)] = from;
-    if (!is_target_[static_cast<size_t>(v)]) return;
-    if (!(exact_ == 0 || (exact_ == 1 && depth == max_len_))) return;
-    paths_++;
-    for (int u = v, w = from; w >= 0; u = w, w = pred_[static_cast<size_t>(w)])
-      MRQ_Graph_add_edge_nr(result_, u, w);
-  }
-  // The next parent of cur that is not on the path, or -1 when the list is used up.
-  int next_parent(int cur) {
-    const MRQ_IntArray &list = g_->parents[cur];
-    int &k = cursor_[static_cast<size_t>(cur)];
-    while (static_cast<size_t>(k) < list.size) {
-      const int v = list.data[k++];
-      check_node_index(v, g_->n, "MRQ_Graph_collect_paths");
-      if (cursor_[static_cast<size_t>(v)] == -1) return v;
-    }
-    return -1;
-  }
-
-  const MRQ_Graph *g_;
-  const std::vector<char> &is_target_;
-  int max_len_, exact_;
-  MRQ_Graph *result_;
-  std::vector<int> cursor_, pred_;
-  int paths_ = 0;
-};
-
 }  // namespace
 
 MRQ_Graph *MRQ_Graph_new(size_t n) {
@@ -268,13 +205,29 @@ MRQ_Graph *MRQ_Graph_collect_paths(const MRQ_Graph *g, const MRQ_IntArray *targe
     check_node_index(targets->data[k], g->n, "MRQ_Graph_collect_paths");
     is_target[static_cast<size_t>(targets->data[k])] = 1;
   }
-  PathWalk walk(g, is_target, max_len, exact, result);
+  // Each path reaching a target at an accepted depth is counted and its edges
+  // joined into the result; the walk goes on past targets.
+  movra::graph::SimplePathWalk walk(g->n);
+  int paths = 0;
+  auto next_parent = [g](int u, int k) {
+    const MRQ_IntArray &list = g->parents[u];
+    if (static_cast<size_t>(k) >= list.size) return -1;
+    check_node_index(list.data[k], g->n, "MRQ_Graph_collect_paths");
+    return list.data[k];
+  };
+  auto arrive = [&](int v, int depth) {
+    if (is_target[static_cast<size_t>(v)] && (exact == 0 || (exact == 1 && depth == max_len))) {
+      paths++;
+      for (int u = v, w = walk.link(v); w >= 0; u = w, w = walk.link(w)) MRQ_Graph_add_edge_nr(result, u, w);
+    }
+    return false;
+  };
   for (size_t k = 0; k < starts->size; k++) {
     fprintf(stderr, "MRQ_Graph: %d / %zu start.\n", static_cast<int>(k + 1), starts->size);
     check_node_index(starts->data[k], g->n, "MRQ_Graph_collect_paths");
-    walk.run(starts->data[k]);
+    walk.run(starts->data[k], max_len, next_parent, arrive);
   }
-  fprintf(stderr, "Found %d paths.\n", walk.paths());
+  fprintf(stderr, "Found %d paths.\n", paths);
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The ancestor test shared by the parent-list and edge-slot graphs: a
-// breadth-first walk from s over parent links that stops as soon as it meets t.
-// Work arrays are allocated per call. Local; reentrant.
+// Walks shared by the graph kinds: the ancestor test of the parent-list and
+// edge-slot graphs, a breadth-first walk from s over parent links that stops as
+// soon as it meets t, and the simple-path walk of the path searches. Work arrays
+// are allocated per call or per walk. Local; reentrant.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +32,46 @@ int reaches_ancestor(size_t n, int s, int t, ForEachParent for_each_parent) {
   }
   return found ? 1 : 0;
 }
+
+// The depth-first enumeration of simple paths shared by the graph and network
+// path searches, on explicit arrays instead of the call stack: position(v) is
+// the place in v's neighbour list the walk follows from v, -1 while v is not on
+// the current path, and link(v) the node the walk came to v from (-1 at the
+// start). The arrays are kept between runs, so one walk serves many starts.
+class SimplePathWalk {
+ public:
+  explicit SimplePathWalk(size_t n) : position_(n, -1), link_(n, -1) {}
+
+  // Walks every simple path from start of at most max_len steps (negative: no
+  // bound). next(u, k) is the k-th neighbour of u (k = 0, 1, ...), -1 past the
+  // last; a neighbour already on the path is passed over. arrive(v, depth) is
+  // called each time the walk steps onto v, start included at depth 0; when it
+  // returns true the walk goes no further from v.
+  template <class Next, class Arrive>
+  void run(int start, int max_len, Next next, Arrive arrive) {
+    int current = start;
+    int depth = 0;
+    link_[static_cast<size_t>(start)] = -1;
+    while (current != -1) {
+      const int pos = ++position_[static_cast<size_t>(current)];  // 0: just arrived
+      const bool stop = pos == 0 && arrive(current, depth);
+      const int step = (stop || depth == max_len) ? -1 : next(current, pos);
+      if (step < 0) {
+        position_[static_cast<size_t>(current)] = -1;
+        depth--;
+        current = link_[static_cast<size_t>(current)];
+      } else if (position_[static_cast<size_t>(step)] < 0) {
+        link_[static_cast<size_t>(step)] = current;
+        depth++;
+        current = step;
+      }
+    }
+  }
+  int position(int v) const { return position_[static_cast<size_t>(v)]; }
+  int link(int v) const { return link_[static_cast<size_t>(v)]; }
+
+ private:
+  std::vector<int> position_, link_;
+};
 
 }  // namespace movra::graph
