@@ -84,16 +84,52 @@ size_t index_of_slot(const MRQ_PCGraph *g, size_t id) {
   return e;
 }
 
-template <class Visit>
-void for_each_parent(const MRQ_PCGraph *g, int i, Visit visit) {
-  for (size_t id = g->edges[i].pa_next; id != NIL; id = g->edges[id].pa_next)
-    if (g->edges[id].pa >= 0 && visit(g->edges[id].pa)) return;
+// The two lists of a node: its parents, linked by pa_next and named by pa, and
+// its children, linked by ch_next and named by ch.
+enum class Side { parents, children };
+
+// The slot after id in its list on that side (from a sentinel: the first one).
+template <Side side>
+size_t next_on(const MRQ_PCGraph *g, size_t id) {
+  return side == Side::parents ? g->edges[id].pa_next : g->edges[id].ch_next;
 }
 
-template <class Visit>
-void for_each_child(const MRQ_PCGraph *g, int i, Visit visit) {
-  for (size_t id = g->edges[i].ch_next; id != NIL; id = g->edges[id].ch_next)
-    if (g->edges[id].ch >= 0 && visit(g->edges[id].ch)) return;
+// Calls visit(v) for each parent (or child) v of node i in list order and stops
+// early when visit returns true.
+template <Side side, class Visit>
+void for_each_neighbour(const MRQ_PCGraph *g, int i, Visit visit) {
+  for (size_t id = next_on<side>(g, static_cast<size_t>(i)); id != NIL; id = next_on<side>(g, id)) {
+    const int v = side == Side::parents ? g->edges[id].pa : g->edges[id].ch;
+    if (v >= 0 && visit(v)) return;
+  }
+}
+
+// The number of slots in node i's list on that side.
+template <Side side>
+int count_neighbours(const MRQ_PCGraph *g, int i) {
+  int count = 0;
+  for (size_t id = next_on<side>(g, static_cast<size_t>(i)); id != NIL; id = next_on<side>(g, id)) count++;
+  return count;
+}
+
+template <Side side>
+int copy_neighbours(const MRQ_PCGraph *g, int i, int *out) {
+  int count = 0;
+  for_each_neighbour<side>(g, i, [&](int v) {
+    out[count++] = v;
+    return false;
+  });
+  return count;
+}
+
+template <Side side>
+void print_list(FILE *fp, const char *label, int i, const MRQ_PCGraph *g) {
+  fprintf(fp, "%s of %d:", label, i);
+  for_each_neighbour<side>(g, i, [fp](int v) {
+    fprintf(fp, " %d", v);
+    return false;
+  });
+  fputc('\n', fp);
 }
 
 void check_nodes(const MRQ_PCGraph *g, const char *function, int a, int b) {
@@ -112,19 +148,6 @@ size_t find_two_cursors(const MRQ_PCGraph *g, int pa, int ch) {
     b = g->edges[b].pa_next;
   }
   return NIL;
-}
-
-void print_list(FILE *fp, const char *label, int i, const MRQ_PCGraph *g, bool parents) {
-  fprintf(fp, "%s of %d:", label, i);
-  auto print = [fp](int v) {
-    fprintf(fp, " %d", v);
-    return false;
-  };
-  if (parents)
-    for_each_parent(g, i, print);
-  else
-    for_each_child(g, i, print);
-  fputc('\n', fp);
 }
 
 }  // namespace
@@ -218,16 +241,12 @@ size_t MRQ_PCGraph_num_edges(const MRQ_PCGraph *g) { return g->num_edges; }
 
 int MRQ_PCGraph_num_parents(const MRQ_PCGraph *g, int i) {
   check_node_index(i, g->n, "MRQ_PCGraph_num_parents");
-  int count = 0;
-  for (size_t id = g->edges[i].pa_next; id != NIL; id = g->edges[id].pa_next) count++;
-  return count;
+  return count_neighbours<Side::parents>(g, i);
 }
 
 int MRQ_PCGraph_num_children(const MRQ_PCGraph *g, int i) {
   check_node_index(i, g->n, "MRQ_PCGraph_num_children");
-  int count = 0;
-  for (size_t id = g->edges[i].ch_next; id != NIL; id = g->edges[id].ch_next) count++;
-  return count;
+  return count_neighbours<Side::children>(g, i);
 }
 
 int MRQ_PCGraph_degree(const MRQ_PCGraph *g, int i) {
@@ -357,18 +376,13 @@ size_t MRQ_PCGraph_next_edge(const MRQ_PCGraph *g, size_t id) {
 
 int MRQ_PCGraph_get_parents(const MRQ_PCGraph *g, int i, int *out) {
   check_node_index(i, g->n, "MRQ_PCGraph_get_parents");
-  int count = 0;
-  for_each_parent(g, i, [&](int v) {
-    out[count++] = v;
-    return false;
-  });
-  return count;
+  return copy_neighbours<Side::parents>(g, i, out);
 }
 
 int MRQ_PCGraph_parents(const MRQ_PCGraph *g, int i, MRQ_IntArray *list) {
   check_node_index(i, g->n, "MRQ_PCGraph_parents");
   MRQ_IntArray_clear(list);
-  for_each_parent(g, i, [list](int v) {
+  for_each_neighbour<Side::parents>(g, i, [list](int v) {
     MRQ_IntArray_add(list, v);
     return false;
   });
@@ -377,17 +391,13 @@ int MRQ_PCGraph_parents(const MRQ_PCGraph *g, int i, MRQ_IntArray *list) {
 
 int MRQ_PCGraph_get_children(const MRQ_PCGraph *g, int i, int *out) {
   check_node_index(i, g->n, "MRQ_PCGraph_get_children");
-  int count = 0;
-  for_each_child(g, i, [&](int v) {
-    out[count++] = v;
-    return false;
-  });
-  return count;
+  return copy_neighbours<Side::children>(g, i, out);
 }
 
 int MRQ_PCGraph_check_cyclic(const MRQ_PCGraph *g, int s, int t) {
   check_nodes(g, "MRQ_PCGraph_check_cyclic", s, t);
-  return movra::graph::reaches_ancestor(g->n, s, t, [g](int u, auto visit) { for_each_parent(g, u, visit); });
+  return movra::graph::reaches_ancestor(
+      g->n, s, t, [g](int u, auto visit) { for_each_neighbour<Side::parents>(g, u, visit); });
 }
 
 void MRQ_PCGraph_status(const MRQ_PCGraph *g, FILE *fp) {
@@ -407,7 +417,7 @@ void MRQ_PCGraph_status(const MRQ_PCGraph *g, FILE *fp) {
 void MRQ_PCGraph_print_all_parents(const MRQ_PCGraph *g, FILE *fp) {
   for (size_t i = 0; i < g->n; i++) {
     fprintf(fp, "%d:", static_cast<int>(i));
-    for_each_parent(g, static_cast<int>(i), [fp](int v) {
+    for_each_neighbour<Side::parents>(g, static_cast<int>(i), [fp](int v) {
       fprintf(fp, " %d", v);
       return false;
     });
@@ -417,12 +427,12 @@ void MRQ_PCGraph_print_all_parents(const MRQ_PCGraph *g, FILE *fp) {
 
 void MRQ_PCGraph_print_parents(const MRQ_PCGraph *g, int i, FILE *fp) {
   check_node_index(i, g->n, "MRQ_PCGraph_print_parents");
-  print_list(fp, "PARENTS", i, g, true);
+  print_list<Side::parents>(fp, "PARENTS", i, g);
 }
 
 void MRQ_PCGraph_print_children(const MRQ_PCGraph *g, int i, FILE *fp) {
   check_node_index(i, g->n, "MRQ_PCGraph_print_children");
-  print_list(fp, "CHILDREN", i, g, false);
+  print_list<Side::children>(fp, "CHILDREN", i, g);
 }
 
 MRQ_PCGraph *MRQ_Network_pcgraph(const MRQ_Network *net) {
