@@ -179,7 +179,7 @@ MRQ_Graph *MRQ_Graph_convert(const MRQ_Graph *g, const MRQ_IntArray *map, int m)
       const int to = map->data[i];
       check_node_index(from, out->n, "MRQ_Graph_convert");
       check_node_index(to, out->n, "MRQ_Graph_convert");
-      MRQ_Graph_add_edge(out, from, to);
+      MRQ_IntArray_add(&out->parents[to], from);
     }
   }
   return out;

@@ -150,6 +150,27 @@ size_t find_two_cursors(const MRQ_PCGraph *g, int pa, int ch) {
   return NIL;
 }
 
+// The slot of an edge pa -> ch found by cursors from both ends of both lists,
+// NIL when none.
+size_t find_four_cursors(const MRQ_PCGraph *g, int pa, int ch) {
+  size_t a = g->edges[pa].ch_next;  // pa's child list, forward
+  size_t b = g->edges[ch].pa_next;  // ch's parent list, forward
+  size_t c = g->ch_tail[pa];        // pa's child list, backward (passes the sentinel)
+  size_t d = g->pa_tail[ch];        // ch's parent list, backward
+  if (a == NIL || b == NIL) return NIL;
+  for (;;) {
+    if (g->edges[a].ch == ch) return a;
+    if (g->edges[b].pa == pa) return b;
+    if (g->edges[c].ch == ch) return c;  // a sentinel's marker never matches
+    if (g->edges[d].pa == pa) return d;
+    a = g->edges[a].ch_next;
+    b = g->edges[b].pa_next;
+    c = g->edges[c].ch_prev;
+    d = g->edges[d].pa_prev;
+    if (a == NIL || b == NIL || c == NIL || d == NIL) return NIL;
+  }
+}
+
 }  // namespace
 
 MRQ_PCGraph *MRQ_PCGraph_new(size_t n) {
@@ -251,7 +272,7 @@ int MRQ_PCGraph_num_children(const MRQ_PCGraph *g, int i) {
 
 int MRQ_PCGraph_degree(const MRQ_PCGraph *g, int i) {
   check_node_index(i, g->n, "MRQ_PCGraph_degree");
-  return MRQ_PCGraph_num_parents(g, i) + MRQ_PCGraph_num_children(g, i);
+  return count_neighbours<Side::parents>(g, i) + count_neighbours<Side::children>(g, i);
 }
 
 size_t MRQ_PCGraph_add_edge(MRQ_PCGraph *g, int pa, int ch) {
@@ -298,7 +319,7 @@ void MRQ_PCGraph_remove_edge_id(MRQ_PCGraph *g, size_t id) {
 
 void MRQ_PCGraph_remove_edge(MRQ_PCGraph *g, int pa, int ch) {
   check_nodes(g, "MRQ_PCGraph_remove_edge", pa, ch);
-  const size_t id = MRQ_PCGraph_check_edge_id(g, pa, ch);
+  const size_t id = find_four_cursors(g, pa, ch);
   if (id != NIL) MRQ_PCGraph_remove_edge_id(g, id);
 }
 
@@ -315,22 +336,7 @@ size_t MRQ_PCGraph_check_edge_index(const MRQ_PCGraph *g, int pa, int ch) {
 
 size_t MRQ_PCGraph_check_edge_id(const MRQ_PCGraph *g, int pa, int ch) {
   check_nodes(g, "MRQ_PCGraph_check_edge_id", pa, ch);
-  size_t a = g->edges[pa].ch_next;  // pa's child list, forward
-  size_t b = g->edges[ch].pa_next;  // ch's parent list, forward
-  size_t c = g->ch_tail[pa];        // pa's child list, backward (passes the sentinel)
-  size_t d = g->pa_tail[ch];        // ch's parent list, backward
-  if (a == NIL || b == NIL) return NIL;
-  for (;;) {
-    if (g->edges[a].ch == ch) return a;
-    if (g->edges[b].pa == pa) return b;
-    if (g->edges[c].ch == ch) return c;  // a sentinel's marker never matches
-    if (g->edges[d].pa == pa) return d;
-    a = g->edges[a].ch_next;
-    b = g->edges[b].pa_next;
-    c = g->edges[c].ch_prev;
-    d = g->edges[d].pa_prev;
-    if (a == NIL || b == NIL || c == NIL || d == NIL) return NIL;
-  }
+  return find_four_cursors(g, pa, ch);
 }
 
 void MRQ_PCGraph_get_edge(const MRQ_PCGraph *g, size_t id, int *pa, int *ch) {
