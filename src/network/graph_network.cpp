@@ -37,14 +37,15 @@ void for_each_mapped_edge(const MRQ_Network *net, const std::vector<int> &map, A
 
 size_t node_count(const MRQ_Data *d) { return d->p > 0 ? static_cast<size_t>(d->p) : 0; }
 
-// The node of the new network named like names' node i, created when absent.
-MRQ_Node *node_named_like(MRQ_Network *out, const MRQ_Network *names, int i) {
+// The index of the node of the new network named like names' node i, created
+// when absent.
+int node_named_like(MRQ_Network *out, const MRQ_Network *names, int i) {
   check_node_index(i, MRQ_Network_num_nodes(names), "MRQ_Network_from_graph_network");
   const char *name = MRQ_Network_node_name(names, i);
-  if (MRQ_Node *found = MRQ_Network_find_node(out, name)) return found;
-  MRQ_Node *node = MRQ_Node_new(name, MRQ_Network_node_alias(names, i));
-  MRQ_Network_add_node(out, node);
-  return node;
+  const int found = MRQ_Network_find_node_index(out, name);
+  if (found >= 0) return found;
+  MRQ_Network_add_node(out, MRQ_Node_new(name, MRQ_Network_node_alias(names, i)));
+  return static_cast<int>(MRQ_Network_num_nodes(out)) - 1;
 }
 
 }  // namespace
@@ -97,14 +98,11 @@ MRQ_Network *MRQ_Network_from_graph_network(const MRQ_Graph *g, const MRQ_Networ
   MRQ_Network *out = MRQ_Network_new();
   for (size_t i = 0; i < g->n; i++) {
     const MRQ_IntArray &parents = g->parents[i];
-    MRQ_Node *child = nullptr;
+    int child = -1;
     for (size_t k = 0; k < parents.size; k++) {
-      MRQ_Node *parent = node_named_like(out, names, parents.data[k]);
-      if (!child) child = node_named_like(out, names, static_cast<int>(i));
-      const size_t before = MRQ_Network_num_edges(out);
-      MRQ_Edge *e = MRQ_Edge_new(parent, child);
-      MRQ_Network_add_edge(out, e);
-      if (MRQ_Network_num_edges(out) == before) MRQ_Edge_delete(e);  // the pair was linked already
+      const int parent = node_named_like(out, names, parents.data[k]);
+      if (child < 0) child = node_named_like(out, names, static_cast<int>(i));
+      MRQ_Network_add_edge_index(out, parent, child);  // a pair linked already stays as it is
     }
   }
   return out;
