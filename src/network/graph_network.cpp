@@ -21,15 +21,17 @@ std::vector<int> map_to_dataset(const MRQ_Network *net, const MRQ_Data *d) {
   return map;
 }
 
-// Calls add(map[q], map[j]) for each mapped node j and each mapped parent q of it.
+// Calls add(map[q], map[j]) for each mapped node j and each mapped parent q of
+// it; a parent index outside the network ends the process naming function.
 template <class Add>
-void for_each_mapped_edge(const MRQ_Network *net, const std::vector<int> &map, Add add) {
+void for_each_mapped_edge(const MRQ_Network *net, const std::vector<int> &map, const char *function,
+                          Add add) {
   for (size_t j = 0; j < map.size(); j++) {
     if (map[j] < 0) continue;
     const MRQ_IntArray *parents = MRQ_Network_get_parent_indexes(net, static_cast<int>(j));
     for (size_t k = 0; k < parents->size; k++) {
       const int q = parents->data[k];
-      check_node_index(q, map.size(), "MRQ_Network_graph_dataset");
+      check_node_index(q, map.size(), function);
       if (map[static_cast<size_t>(q)] >= 0) add(map[static_cast<size_t>(q)], map[j]);
     }
   }
@@ -64,7 +66,8 @@ MRQ_Graph *MRQ_Network_graph(const MRQ_Network *net) {
 MRQ_Graph *MRQ_Network_graph_dataset(const MRQ_Network *net, const MRQ_Data *d) {
   const std::vector<int> map = map_to_dataset(net, d);
   MRQ_Graph *g = MRQ_Graph_new(node_count(d));
-  for_each_mapped_edge(net, map, [g](int q, int j) { MRQ_Graph_add_edge_nr(g, q, j); });
+  for_each_mapped_edge(net, map, "MRQ_Network_graph_dataset",
+                       [g](int q, int j) { MRQ_Graph_add_edge_nr(g, q, j); });
   return g;
 }
 
@@ -72,7 +75,8 @@ AdjGraph *MRQ_Network_AdjGraph_dataset(const MRQ_Network *net, const MRQ_Data *d
   const std::vector<int> map = map_to_dataset(net, d);
   AdjGraph *g = AdjGraph_news(node_count(d));
   if (!g) return nullptr;
-  for_each_mapped_edge(net, map, [g](int q, int j) { AdjGraph_add_edge(g, q, j); });
+  for_each_mapped_edge(net, map, "MRQ_Network_AdjGraph_dataset",
+                       [g](int q, int j) { AdjGraph_add_edge(g, q, j); });
   return g;
 }
 

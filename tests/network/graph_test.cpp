@@ -347,6 +347,9 @@ TEST(GraphDeathTest, FatalLines) {
   MRQ_IntArray *map = int_list({0, 5});     // node 1 maps outside the 2 new nodes
   MRQ_Graph *wide = graph_of(3, {{0, 2}});  // node 2 has no name below
   MRQ_Network *two_names = network_of({"p", "q"}, {});
+  MRQ_Data *two_genes = dataset_of({"p", "q"});
+  // A parent index past the network's nodes, added only in the dying process.
+  auto add_stray_parent = [&] { MRQ_IntArray_add(MRQ_Network_get_parent_indexes(two_names, 1), 5); };
   struct Case {
     const char *name;
     std::function<void()> call;
@@ -390,9 +393,22 @@ TEST(GraphDeathTest, FatalLines) {
        "FATAL ERROR: MRQ_Graph_convert(): node index 5 out of range (2 nodes).\n"},
       {"edge into a node without a name", [&] { MRQ_Network_from_graph_network(wide, two_names); },
        "FATAL ERROR: MRQ_Network_from_graph_network(): node index 2 out of range (2 nodes).\n"},
+      {"stray parent, graph",
+       [&] {
+         add_stray_parent();
+         MRQ_Network_graph_dataset(two_names, two_genes);
+       },
+       "FATAL ERROR: MRQ_Network_graph_dataset(): node index 5 out of range (2 nodes).\n"},
+      {"stray parent, adjacency graph",
+       [&] {
+         add_stray_parent();
+         MRQ_Network_AdjGraph_dataset(two_names, two_genes);
+       },
+       "FATAL ERROR: MRQ_Network_AdjGraph_dataset(): node index 5 out of range (2 nodes).\n"},
   };
   for (const Case &c : cases)
     EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  MRQ_Data_delete(two_genes);
   MRQ_Network_delete(two_names);
   MRQ_Graph_delete(wide);
   MRQ_IntArray_delete(map);
