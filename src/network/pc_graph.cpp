@@ -455,8 +455,8 @@ MRQ_PCGraph *MRQ_Network_pcgraph_ord(const MRQ_Network *net) {
   MRQ_PCGraph *g = MRQ_PCGraph_new(MRQ_Network_num_nodes(net));
   for (size_t k = 0; k < MRQ_Network_num_edges(net); k++) {
     const MRQ_Edge *e = MRQ_Network_get_edge(net, k);
-    const int pa = static_cast<int>(MRQ_Array_find(net->nodes, e->parent));
-    const int ch = static_cast<int>(MRQ_Array_find(net->nodes, e->child));
+    const int pa = MRQ_Network_find_node_index_node(net, e->parent);
+    const int ch = MRQ_Network_find_node_index_node(net, e->child);
     MRQ_PCGraph_add_edge(g, pa, ch);
   }
   return g;
