@@ -11,22 +11,13 @@
 #include "core/type_table.h"
 #include "network/adj_graph.h"
 #include "network/graph_network.h"
+#include "network_builder.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
 
 namespace {
 
-using Edges = std::vector<std::pair<int, int>>;  // (from, to)
-
-std::vector<int> ints(const MRQ_IntArray *a) { return std::vector<int>(a->data, a->data + a->size); }
-
-MRQ_IntArray *int_list(const std::vector<int> &v) {
-  MRQ_IntArray *a = MRQ_IntArray_new();
-  for (int x : v) MRQ_IntArray_add(a, x);
-  return a;
-}
-
-MRQ_Graph *graph_of(size_t n, const Edges &edges) {
+MRQ_Graph *graph_of(size_t n, const EdgeList &edges) {
   MRQ_Graph *g = MRQ_Graph_new(n);
   for (auto [from, to] : edges) MRQ_Graph_add_edge(g, from, to);
   return g;
@@ -34,7 +25,7 @@ MRQ_Graph *graph_of(size_t n, const Edges &edges) {
 
 std::vector<std::vector<int>> parent_lists(const MRQ_Graph *g) {
   std::vector<std::vector<int>> lists;
-  for (size_t i = 0; i < g->n; i++) lists.push_back(ints(MRQ_Graph_parents(g, static_cast<int>(i))));
+  for (size_t i = 0; i < g->n; i++) lists.push_back(ints_of(MRQ_Graph_parents(g, static_cast<int>(i))));
   return lists;
 }
 
@@ -57,7 +48,7 @@ MRQ_Data *dataset_of(const std::vector<std::string> &names) {
   return d;
 }
 
-MRQ_Network *network_of(const std::vector<std::string> &names, const Edges &edges) {
+MRQ_Network *network_of(const std::vector<std::string> &names, const EdgeList &edges) {
   MRQ_Network *net = MRQ_Network_new();
   for (const std::string &s : names) MRQ_Network_add_node(net, MRQ_Node_new(s.c_str(), s.c_str()));
   for (auto [p, c] : edges) MRQ_Network_add_edge_index(net, p, c);
@@ -93,12 +84,12 @@ TEST(Graph, RepeatedEdgesAndTheNoRepeatForm) {
   MRQ_Graph *g = MRQ_Graph_new(3);
   MRQ_Graph_add_edge(g, 0, 1);
   MRQ_Graph_add_edge(g, 0, 1);
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 1)), (std::vector<int>{0, 0}));
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 1)), (std::vector<int>{0, 0}));
   EXPECT_EQ(MRQ_Graph_num_edges(g), 2u);
   MRQ_Graph_add_edge_nr(g, 0, 2);
   MRQ_Graph_add_edge_nr(g, 0, 2);
   MRQ_Graph_add_edge_nr(g, 1, 2);
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 2)), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 2)), (std::vector<int>{0, 1}));
   EXPECT_EQ(MRQ_Graph_num_parents(g, 2), 2);
   EXPECT_EQ(MRQ_Graph_num_edges(g), 4u);
   MRQ_Graph_delete(g);
@@ -108,27 +99,27 @@ TEST(Graph, ListOperations) {
   // 0 -> 2, 1 -> 2, 3 -> 2, 0 -> 1, 2 -> 3
   MRQ_Graph *g = graph_of(4, {{0, 2}, {1, 2}, {3, 2}, {0, 1}, {2, 3}});
   MRQ_IntArray *children = MRQ_Graph_gen_children(g, 0);
-  EXPECT_EQ(ints(children), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ints_of(children), (std::vector<int>{1, 2}));
   MRQ_IntArray_delete(children);
   MRQ_IntArray *block = MRQ_IntArray_new_ar(4, 0);
   MRQ_IntArray_add(&block[3], 99);  // cleared first
   MRQ_Graph_set_children_all(g, block);
-  EXPECT_EQ(ints(&block[0]), (std::vector<int>{1, 2}));
-  EXPECT_EQ(ints(&block[1]), (std::vector<int>{2}));
-  EXPECT_EQ(ints(&block[2]), (std::vector<int>{3}));
-  EXPECT_EQ(ints(&block[3]), (std::vector<int>{2}));
+  EXPECT_EQ(ints_of(&block[0]), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ints_of(&block[1]), (std::vector<int>{2}));
+  EXPECT_EQ(ints_of(&block[2]), (std::vector<int>{3}));
+  EXPECT_EQ(ints_of(&block[3]), (std::vector<int>{2}));
   MRQ_IntArray_delete_ar(block, 4);
 
   MRQ_Graph_remove_parent_index(g, 2, 1);
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 2)), (std::vector<int>{0, 3}));
-  MRQ_IntArray *list = int_list({3, 1});
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 2)), (std::vector<int>{0, 3}));
+  MRQ_IntArray *list = int_array({3, 1});
   MRQ_Graph_swap_parents(g, 0, list);
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 0)), (std::vector<int>{3, 1}));
-  EXPECT_TRUE(ints(list).empty());
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 0)), (std::vector<int>{3, 1}));
+  EXPECT_TRUE(ints_of(list).empty());
   MRQ_IntArray_add(list, 2);
   MRQ_Graph_set_parents(g, 1, list);
   MRQ_IntArray_add(list, 3);  // the graph holds its own copy
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 1)), (std::vector<int>{2}));
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 1)), (std::vector<int>{2}));
   MRQ_IntArray_delete(list);
 
   MRQ_Graph *copy = MRQ_Graph_new(4);
@@ -146,7 +137,7 @@ TEST(Graph, ListOperations) {
 
 TEST(Graph, ConvertMapsEndsAndKeepsRepeats) {
   MRQ_Graph *g = graph_of(3, {{0, 1}, {2, 1}, {0, 2}});
-  MRQ_IntArray *map = int_list({1, 0, 1});  // 0 and 2 merge into 1
+  MRQ_IntArray *map = int_array({1, 0, 1});  // 0 and 2 merge into 1
   MRQ_Graph *out = MRQ_Graph_convert(g, map, 2);
   EXPECT_EQ(parent_lists(out), (std::vector<std::vector<int>>{{1, 1}, {1}}));
   MRQ_Graph_delete(out);
@@ -170,7 +161,7 @@ TEST(Graph, PathEnumeration) {
   struct Case {
     const char *name;
     size_t n;
-    Edges edges;
+    EdgeList edges;
     std::vector<int> targets, starts;
     int max_len, exact;
     int paths;
@@ -189,8 +180,8 @@ TEST(Graph, PathEnumeration) {
   };
   for (const Case &c : cases) {
     MRQ_Graph *g = graph_of(c.n, c.edges);
-    MRQ_IntArray *targets = int_list(c.targets);
-    MRQ_IntArray *starts = int_list(c.starts);
+    MRQ_IntArray *targets = int_array(c.targets);
+    MRQ_IntArray *starts = int_array(c.starts);
     MRQ_Graph *result = nullptr;
     testing::internal::CaptureStderr();
     result = MRQ_Graph_collect_paths(g, targets, starts, c.max_len, c.exact);
@@ -212,8 +203,8 @@ TEST(Graph, PathEnumerationRunsDeepWithoutRecursion) {
   const int n = 200000;
   MRQ_Graph *g = MRQ_Graph_new(n);
   for (int i = 1; i < n; i++) MRQ_Graph_add_edge(g, i - 1, i);
-  MRQ_IntArray *targets = int_list({0});
-  MRQ_IntArray *starts = int_list({n - 1});
+  MRQ_IntArray *targets = int_array({0});
+  MRQ_IntArray *starts = int_array({n - 1});
   testing::internal::CaptureStderr();
   MRQ_Graph *result = MRQ_Graph_collect_paths(g, targets, starts, -1, 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Found 1 paths."), std::string::npos);
@@ -310,7 +301,7 @@ TEST(GraphConversions, NetworkAndDataSet) {
 
   // Back to a network: nodes named after the data set, parent lists sorted in place.
   MRQ_Network *back = MRQ_Network_from_graph(g, d);
-  EXPECT_EQ(ints(MRQ_Graph_parents(g, 0)), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ints_of(MRQ_Graph_parents(g, 0)), (std::vector<int>{1, 2}));
   EXPECT_EQ(edge_names(back), (std::vector<std::string>{"b->c", "a->c", "c->b"}));
   EXPECT_STREQ(MRQ_Network_node_alias(back, 2), "A");
   MRQ_Network_delete(back);
@@ -344,7 +335,7 @@ TEST(GraphDeathTest, FatalLines) {
   GraphI *ai = AdjGraph_to_GraphI(adj);
   MRQ_IntArray *empty = MRQ_IntArray_new();
   MRQ_Graph *edge = graph_of(2, {{0, 1}});
-  MRQ_IntArray *map = int_list({0, 5});     // node 1 maps outside the 2 new nodes
+  MRQ_IntArray *map = int_array({0, 5});    // node 1 maps outside the 2 new nodes
   MRQ_Graph *wide = graph_of(3, {{0, 2}});  // node 2 has no name below
   MRQ_Network *two_names = network_of({"p", "q"}, {});
   MRQ_Data *two_genes = dataset_of({"p", "q"});

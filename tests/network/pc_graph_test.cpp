@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/strings.h"
+#include "network_builder.h"
 #include "pc_graph_edges.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
@@ -95,7 +96,7 @@ TEST(PCGraph, FourCursorLookup) {
   MRQ_IntArray *list = MRQ_IntArray_new();
   MRQ_IntArray_add(list, 99);
   EXPECT_EQ(MRQ_PCGraph_parents(g, 2, list), 3);
-  EXPECT_EQ(std::vector<int>(list->data, list->data + list->size), (std::vector<int>{4, 0, 5}));
+  EXPECT_EQ(ints_of(list), (std::vector<int>{4, 0, 5}));
   MRQ_IntArray_delete(list);
   MRQ_PCGraph_delete(g);
 }
