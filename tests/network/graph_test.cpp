@@ -1,9 +1,7 @@
 #include "network/graph.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "network/adj_graph.h"
 #include "network/graph_network.h"
 #include "network_builder.h"
+#include "support/fatal_cases.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
 
@@ -341,11 +340,7 @@ TEST(GraphDeathTest, FatalLines) {
   MRQ_Data *two_genes = dataset_of({"p", "q"});
   // A parent index past the network's nodes, added only in the dying process.
   auto add_stray_parent = [&] { MRQ_IntArray_add(MRQ_Network_get_parent_indexes(two_names, 1), 5); };
-  struct Case {
-    const char *name;
-    std::function<void()> call;
-    const char *message;
-  } cases[] = {
+  expect_fatal_exits({
       {"graph type", [&] { MRQ_Graph_num_nodesI(ai); },
        "FATAL ERROR: MRQ_Graph: invalid type object received.\n"},
       {"graph type delete", [&] { MRQ_Graph_deleteI(ai); },
@@ -396,9 +391,7 @@ TEST(GraphDeathTest, FatalLines) {
          MRQ_Network_AdjGraph_dataset(two_names, two_genes);
        },
        "FATAL ERROR: MRQ_Network_AdjGraph_dataset(): node index 5 out of range (2 nodes).\n"},
-  };
-  for (const Case &c : cases)
-    EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  });
   MRQ_Data_delete(two_genes);
   MRQ_Network_delete(two_names);
   MRQ_Graph_delete(wide);

@@ -1,15 +1,14 @@
 #include "network/oto_pk.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pc_graph_edges.h"
+#include "support/fatal_cases.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
 
@@ -234,11 +233,7 @@ TEST(OTOPKDeathTest, FatalLines) {
   FloatArray *none = FloatArray_new();
   MRQ_PCGraph *wider = MRQ_PCGraph_new(3);  // more nodes than the order knows
   MRQ_PCGraph_add_edge(wider, 0, 2);
-  struct Case {
-    const char *name;
-    std::function<void()> call;
-    const char *message;
-  } cases[] = {
+  expect_fatal_exits({
       {"copy", [&] { OTO_PK_copy(two, three); }, "FATAL ERROR: OTO_PK_copy(): size inconsisitent.\n"},
       {"add", [&] { OTO_PK_add_edge(two, 0, 2, g); },
        "FATAL ERROR: OTO_PK_add_edge(): node index 2 out of range (2 nodes).\n"},
@@ -252,9 +247,7 @@ TEST(OTOPKDeathTest, FatalLines) {
        "FATAL ERROR: OTO_PK_dfs_f(): search list already holds 2 nodes.\n"},
       {"scores", [&] { MRQ_PCGraph_DAG_fsc_th(g, none, 0.0f, g); },
        "FATAL ERROR: MRQ_PCGraph_DAG_fsc_th(): 0 scores for 1 edges.\n"},
-  };
-  for (const Case &c : cases)
-    EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  });
   FloatArray_delete(none);
   MRQ_PCGraph_delete(wider);
   MRQ_PCGraph_delete(g);

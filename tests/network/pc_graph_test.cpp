@@ -1,18 +1,17 @@
 #include "network/pc_graph.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/strings.h"
 #include "network_builder.h"
 #include "pc_graph_edges.h"
+#include "support/fatal_cases.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
 
@@ -241,11 +240,7 @@ TEST(PCGraphDeathTest, FatalLines) {
   MRQ_PCGraph *g = pcgraph_of(2, {{0, 1}, {1, 0}});
   MRQ_PCGraph_remove_edge_id(g, 2);
   MRQ_PCGraph *three = MRQ_PCGraph_new(3);
-  struct Case {
-    const char *name;
-    std::function<void()> call;
-    const char *message;
-  } cases[] = {
+  expect_fatal_exits({
       {"copy", [&] { MRQ_PCGraph_copy(g, three); }, "FATAL ERROR: MRQ_PCGraph_copy(): size inconsisitent.\n"},
       {"free slot", [&] { MRQ_PCGraph_remove_edge_id(g, 2); },
        "FATAL ERROR: MRQ_PCGraph_remove_edge_id(): slot 2 holds no edge.\n"},
@@ -265,9 +260,7 @@ TEST(PCGraphDeathTest, FatalLines) {
        "FATAL ERROR: MRQ_PCGraph_degree(): node index 2 out of range (2 nodes).\n"},
       {"remove", [&] { MRQ_PCGraph_remove_edge(g, 0, -1); },
        "FATAL ERROR: MRQ_PCGraph_remove_edge(): node index -1 out of range (2 nodes).\n"},
-  };
-  for (const Case &c : cases)
-    EXPECT_EXIT(c.call(), testing::ExitedWithCode(1), testing::HasSubstr(c.message)) << c.name;
+  });
   // A failed growth aborts; its line reaches standard error also when the log goes elsewhere.
   EXPECT_EXIT(
       {
