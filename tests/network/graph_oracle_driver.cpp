@@ -46,24 +46,28 @@ void print_edges_by_index(const char *tag, const MRQ_PCGraph *g) {
   printf("\n");
 }
 
+using FirstId = size_t (*)(const MRQ_PCGraph *, int);
+using NextId = size_t (*)(const MRQ_PCGraph *, size_t, int *);
+
+// tag and node i, then " node@id" for each slot of one of i's lists, walked with
+// first and next, then a newline.
+void print_list(const MRQ_PCGraph *g, const char *tag, int i, FirstId first, NextId next) {
+  printf("%s %d", tag, i);
+  for (size_t id = first(g, i); id != MRQ_PCGRAPH_NIL;) {
+    const size_t here = id;
+    int node = 0;
+    id = next(g, id, &node);
+    printf(" %d@%zu", node, here);
+  }
+  printf("\n");
+}
+
 void print_state(const MRQ_PCGraph *g) {
   const int n = static_cast<int>(MRQ_PCGraph_num_nodes(g));
   for (int i = 0; i < n; i++) {
-    printf("P %d", i);
-    for (size_t id = MRQ_PCGraph_first_parent_id(g, i); id != MRQ_PCGRAPH_NIL;) {
-      const size_t here = id;
-      int pa = 0;
-      id = MRQ_PCGraph_parent_next(g, id, &pa);
-      printf(" %d@%zu", pa, here);
-    }
-    printf("\nC %d", i);
-    for (size_t id = MRQ_PCGraph_first_child_id(g, i); id != MRQ_PCGRAPH_NIL;) {
-      const size_t here = id;
-      int ch = 0;
-      id = MRQ_PCGraph_child_next(g, id, &ch);
-      printf(" %d@%zu", ch, here);
-    }
-    printf("\nD %d %d %d %d\n", i, MRQ_PCGraph_num_parents(g, i), MRQ_PCGraph_num_children(g, i),
+    print_list(g, "P", i, MRQ_PCGraph_first_parent_id, MRQ_PCGraph_parent_next);
+    print_list(g, "C", i, MRQ_PCGraph_first_child_id, MRQ_PCGraph_child_next);
+    printf("D %d %d %d %d\n", i, MRQ_PCGraph_num_parents(g, i), MRQ_PCGraph_num_children(g, i),
            MRQ_PCGraph_degree(g, i));
   }
   printf("I");
