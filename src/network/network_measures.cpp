@@ -7,12 +7,14 @@
 #include "core/int_queue.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "network/child_block.h"
 #include "network/csml_object.h"
 #include "network/layout.h"
 #include "network/network.h"
 
 namespace {
 
+using movra::network::ChildBlock;
 using movra::network::sort_ranking_records;
 using movra::network::sorted_hub_records;
 
@@ -23,19 +25,6 @@ const MRQ_IntArray *parents_of(const MRQ_Network *net, size_t i) {
 CSMLObject *node_obj(const MRQ_Network *net, size_t i) {
   return static_cast<MRQ_Node *>(net->nodes->data[i])->obj;
 }
-
-// The children lists of every node, built once per call in one pass over the
-// parent lists (ascending, as a scan of every parent list finds them).
-struct ChildBlock {
-  explicit ChildBlock(const MRQ_Network *net)
-      : n(MRQ_Network_num_nodes(net)), block(MRQ_Network_get_all_children(net)) {}
-  ~ChildBlock() { MRQ_IntArray_delete_ar(block, n); }
-  ChildBlock(const ChildBlock &) = delete;
-  ChildBlock &operator=(const ChildBlock &) = delete;
-  const MRQ_IntArray &of(int v) const { return block[v]; }
-  size_t n;
-  MRQ_IntArray *block;
-};
 
 // Ranks of values walked in sorted order: a value that differs from the one
 // before takes its position + 1, equal values share the rank of the first.
