@@ -55,9 +55,7 @@ class Subnetwork {
     const int np = index_of(p);
     const int nc = index_of(c);
     if (MRQ_Network_check_edge_index(dst_, np, nc)) return;
-    MRQ_Edge *e = MRQ_Edge_clone(MRQ_Network_get_edge_index(src_, p, c));
-    MRQ_Edge_set(e, MRQ_Network_get_node(dst_, np), MRQ_Network_get_node(dst_, nc));
-    MRQ_Network_add_edge(dst_, e);
+    MRQ_Network_add_edge_at(dst_, MRQ_Edge_clone(MRQ_Network_get_edge_index(src_, p, c)), np, nc);
   }
 
   // A new plain edge between the clones of p and c, once.
