@@ -10,16 +10,13 @@
 #include "core/util.h"
 #include "data/data_values.h"
 
-using data_values::check_node_index;
+using data_values::check_node_indexes;
+using data_values::copy_column;
 using data_values::new_values;
 using data_values::replace_values;
+using data_values::selected_strings;
 
 namespace {
-
-// X's column `from` copied into column `to` of out (both p rows, of n and m columns).
-void copy_column(const double *X, size_t n, size_t p, size_t from, double *out, size_t m, size_t to) {
-  for (size_t i = 0; i < p; i++) out[i * m + to] = X[i * n + from];
-}
 
 // The bootstrap of src's columns into out: column k is src's column column[k].
 void bootstrap_columns(const MRQ_Data *src, double *out, const int *column) {
@@ -92,7 +89,7 @@ void pseudo_bootstrap_engine(const char *where, bool progress, const double *X, 
   }
   if (pos[T - 1] + reps[T - 1] > n) invalid_counts(where);
   if (nodes == nullptr) nnodes = p;
-  for (int c = 0; nodes != nullptr && c < nnodes; c++) check_node_index(nodes[c], p, where);
+  if (nodes != nullptr && nnodes > 0) check_node_indexes(nodes, static_cast<size_t>(nnodes), p, where);
 
   const size_t K = static_cast<size_t>(T - 1) * static_cast<size_t>(m);
   if (progress) {
@@ -185,9 +182,7 @@ void MRQ_Data_random_sampling2(MRQ_Data *d, int m) {
     copy_column(d->X, n, p, static_cast<size_t>(column[k]), out, column.size(), k);
   replace_values(d, out);
   if (d->sample_labels != nullptr) {
-    MRQ_StrArray *labels = MRQ_StrArray_news(column.size());
-    for (int c : column)
-      MRQ_StrArray_add_copy(labels, MRQ_StrArray_get(d->sample_labels, static_cast<size_t>(c)));
+    MRQ_StrArray *labels = selected_strings(d->sample_labels, column.data(), column.size());
     MRQ_StrArray_delete_all(d->sample_labels);
     d->sample_labels = labels;
   }
