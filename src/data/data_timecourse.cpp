@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "data/data_values.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ void MRQ_Data_dynamic(MRQ_Data *d, const MRQ_IntArray *points) {
   if (Xout == nullptr || Yout == nullptr)
     MRQ_fatal("ERROR: MRQ_Data_dynamic(): memory allocation failure.\n");
   convert(d->X, d->n, d->p, bounds, Xout, Yout);
-  if (d->Y != d->X) free(d->Y);
-  free(d->X);
-  d->X = Xout;
+  data_values::replace_values(d, Xout);
   d->Y = Yout;
   d->n -= B;
 }
