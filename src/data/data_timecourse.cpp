@@ -50,7 +50,7 @@ void MRQ_Data_dynamic(MRQ_Data *d, const MRQ_IntArray *points) {
   const int B = static_cast<int>(bounds.size()) - 1;
   fprintf(MOVRA_ERR, "Converting for the dynamical models.\n");
   fprintf(MOVRA_ERR, "  blocks = %d, points={", B);
-  for (int b = 1; b < B; b++) fprintf(MOVRA_ERR, b == 1 ? "%d" : ", %d", bounds[b] + 1);
+  if (points != nullptr) MRQ_IntArray_fprint(points, MOVRA_ERR);
   fprintf(MOVRA_ERR, "}\n  new n = %d\n", d->n - B);
   fflush(MOVRA_ERR);
 
