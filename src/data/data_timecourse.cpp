@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/math_helpers.h"
 #include "data/data_values.h"
 
 namespace {
@@ -80,9 +81,7 @@ void MRQ_Data_node_mean_shift(MRQ_Data *d) {
   if (n == 0) return;
   for (size_t i = 0; i < static_cast<size_t>(d->p); i++) {
     double *row = d->X + i * n;
-    double sum = 0.0;
-    for (size_t j = 0; j < n; j++) sum += row[j];
-    const double mean = sum / static_cast<double>(n);
+    const double mean = MRQ_Math_sum(row, d->n) / static_cast<double>(n);
     for (size_t j = 0; j < n; j++) row[j] -= mean;
   }
 }
