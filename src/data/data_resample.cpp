@@ -48,7 +48,9 @@ void bootstrap_into(MRQ_Data *d, const MRQ_Data *src, const std::vector<int> &co
   MRQ_fatal("ERROR: %s(): invalid replicate counts.\n", where);
 }
 
-void print_list(const char *head, const int64_t *v, int count, const char *tail) {
+// head, v[0], ..., v[count-1] separated by ", ", then tail, on the log stream.
+template <class Int>
+void print_list(const char *head, const Int *v, int count, const char *tail) {
   fprintf(MOVRA_ERR, "%s%lld", head, static_cast<long long>(v[0]));
   for (int t = 1; t < count; t++) fprintf(MOVRA_ERR, ", %lld", static_cast<long long>(v[t]));
   fputs(tail, MOVRA_ERR);
@@ -82,7 +84,7 @@ void pseudo_bootstrap_engine(const char *where, bool progress, const double *X, 
                              Draw draw) {
   if (T < 1) invalid_counts(where);
   if (m < 0) MRQ_fatal("ERROR: %s(): invalid number of paths: %d.\n", where, m);
-  std::vector<int64_t> pos(static_cast<size_t>(T)), counts(reps, reps + T);
+  std::vector<int64_t> pos(static_cast<size_t>(T));
   for (int t = 0; t < T; t++) {
     if (reps[t] < 1) invalid_counts(where);
     if (t > 0) pos[t] = pos[t - 1] + reps[t - 1];
@@ -95,7 +97,7 @@ void pseudo_bootstrap_engine(const char *where, bool progress, const double *X, 
   if (progress) {
     fprintf(MOVRA_ERR, "PSEUDO BOOTSTRAP ========\n");
     fprintf(MOVRA_ERR, "  t = %d, num = %d, total = %lld\n", T, m, static_cast<long long>(K));
-    print_list("  reps={", counts.data(), T, "}\n");
+    print_list("  reps={", reps, T, "}\n");
     print_list("  pos={", pos.data(), T, "}\n");
     fflush(MOVRA_ERR);
   }
