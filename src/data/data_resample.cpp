@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -138,16 +139,15 @@ std::vector<int> replicate_counts(const MRQ_IntArray *reps, int n) {
     return std::vector<int>(static_cast<size_t>(T), r);
   }
   if (total != n) {
-    // Every piece through the fatal printer: the whole message also reaches
-    // standard error when the log goes elsewhere.
-    MRQ_print_fatal(
+    std::string list = std::to_string(reps->data[0]);
+    for (size_t t = 1; t < reps->size; t++) {
+      list += ", ";
+      list += std::to_string(reps->data[t]);
+    }
+    MRQ_fatal(
         "ERROR: MRQ_Data_pseudo_bootstrap(): The number of columns inconsistent with the specified "
-        "numbers of "
-        "replicates.\n");
-    MRQ_print_fatal("  reps={%d", reps->data[0]);
-    for (size_t t = 1; t < reps->size; t++) MRQ_print_fatal(", %d", reps->data[t]);
-    MRQ_print_fatal("}: ");
-    MRQ_fatal("  samples = %d  v.s.  total replicates = %lld\n", n, static_cast<long long>(total));
+        "numbers of replicates.\n  reps={%s}:   samples = %d  v.s.  total replicates = %lld\n",
+        list.c_str(), n, static_cast<long long>(total));
   }
   return std::vector<int>(reps->data, reps->data + reps->size);
 }
