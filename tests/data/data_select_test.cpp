@@ -78,7 +78,7 @@ TEST_F(DataSelect, NodesFromFiles) {
   testing::internal::CaptureStderr();
   MRQ_IntArray *idx = MRQ_Data_select_nodes_files2(d, paths, 1);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ints_of(idx), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(ints(idx), (std::vector<int>{2, 0, 3}));
   EXPECT_EQ(strings(d->names), (Names{"c", "a", "d"}));
   EXPECT_EQ(rows_of(d->X, 3, 1), (Rows{{3}, {1}, {4}}));
   EXPECT_THAT(log, testing::HasSubstr("WARNING: duplication detected: a\n"));
