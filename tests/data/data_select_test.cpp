@@ -5,6 +5,7 @@
 
 #include "data_builder.h"
 #include "reader_test_support.h"
+#include "support/print_capture.h"
 
 namespace {
 
@@ -120,13 +121,8 @@ TEST_F(DataSelect, Samples) {
 
 TEST_F(DataSelect, OutputDump) {
   MRQ_Data *d = data_of({"a", "b"}, {{1, 2.5}, {-3, 0}});
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *fp = open_memstream(&text, &size);
-  MRQ_Data_output(d, fp);
-  fclose(fp);
-  EXPECT_STREQ(text, "a\tAa\t1.000000\t2.500000\nb\tAb\t-3.000000\t0.000000\n");
-  free(text);
+  EXPECT_STREQ(printed([&](FILE *fp) { MRQ_Data_output(d, fp); }).c_str(),
+               "a\tAa\t1.000000\t2.500000\nb\tAb\t-3.000000\t0.000000\n");
   MRQ_Data_delete(d);
 }
 
