@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 
+#include "core/checked_alloc.h"
 #include "core/log.h"
 
 namespace data_values {
 
 double *new_values(size_t p, size_t n, const char *where) {
-  double *v = static_cast<double *>(malloc(p * n * sizeof(double) + 1));
-  if (v == nullptr) MRQ_fatal("FATAL ERROR: %s(): memory allocation failure.\n", where);
-  return v;
+  return static_cast<double *>(movra::checked_alloc(p, n, sizeof(double), where));
 }
 
 void replace_values(MRQ_Data *d, double *values) {

@@ -9,7 +9,8 @@
 namespace data_values {
 
 // Doubles for a p x n array (at least one byte, so that an empty array is not
-// NULL); ends the process naming `where` when memory runs out.
+// NULL); ends the process naming `where` when the size does not fit or memory
+// runs out.
 double *new_values(size_t p, size_t n, const char *where);
 
 // Frees d's value arrays (Y too when it is a different array) and makes X and
