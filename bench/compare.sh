@@ -201,7 +201,7 @@ recovery_section() {
   out ""
   local lists=("$work"/sem-synthetic.[0-9]*) source
   if [[ -e ${lists[0]} && -z ${semlasso_failure[synthetic]:-} ]]; then
-    source="semlasso list file of the 14-thread run"
+    source="semlasso list file of the $many-thread run"
     "$python" bench/edge_recovery.py "$synthetic_edges" --lists "${lists[@]}" >"$work/recovery.txt"
   else
     source="selected coefficients of the path benchmark (semlasso run not available)"

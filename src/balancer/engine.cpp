@@ -122,13 +122,13 @@ void print_task_time(double seconds) {
   fflush(out);
 }
 
-// Closing lines of a worker thread (under the lock).
 // A thread's work buffer, once the thread has no more tasks of the run: its last
 // result has been reduced or sent.
 void release_work_buffer(const MRQ_DLB *d, void *work) {
   if (work && d->buffer_delete_func) d->buffer_delete_func(work, d->data);
 }
 
+// Closing lines of a worker thread (under the lock).
 void print_thread_summary(int thread, int count, MRQ_Timer *comm_timer) {
   FILE *out = log_stream();
   fprintf(out, "DLB:{%d} All the tasks are finished.  [total tasks = %d]\n", thread, count);

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from csml_network_check import EXAMPLE, fail, gene_names, kept_coefficients
+from csml_network_check import EXAMPLE, fail, gene_names, kept_coefficients, run
 
 
 def read_network(tool, path):
@@ -41,11 +41,7 @@ def main():
     tool = sys.argv[1]
     names = gene_names(EXAMPLE)
     with tempfile.TemporaryDirectory() as folder:
-        command = [os.environ["MOVRAL1"], "-m", "semlasso", "--out-CSML", "net.csml", "--out-list", "list", EXAMPLE]
-        done = subprocess.run(command, cwd=folder, env=dict(os.environ, OMP_NUM_THREADS="2"),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if done.returncode != 0:
-            fail(f"{' '.join(command)} ended with status {done.returncode}:\n{done.stderr[-2000:]}")
+        run(folder, 0)
         kept = kept_coefficients(folder, False)
         nodes, edges = read_network(tool, os.path.join(folder, "net.csml"))
 
