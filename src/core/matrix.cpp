@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/blas_lapack.h"
+#include "core/checked_alloc.h"
 #include "core/log.h"
 #include "core/strings.h"
 
@@ -32,14 +33,6 @@ ptrdiff_t at(int r, int c, int ld) { return static_cast<ptrdiff_t>(r) + static_c
 
 size_t elements(int m, int n) {
   return static_cast<size_t>(std::max(m, 0)) * static_cast<size_t>(std::max(n, 0));
-}
-
-// count uninitialised values of size bytes each; a size that does not fit or
-// memory that runs out ends the process naming `where`.
-void *allocate(size_t count, size_t size, const char *where) {
-  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
-  if (p == nullptr && count > 0) MRQ_fatal("FATAL ERROR: %s(): memory allocation failure.\n", where);
-  return p;
 }
 
 // Calls f(r, c) for every element of an m x n matrix, column by column.
@@ -140,17 +133,15 @@ int reported_length(double work, int minimum) {
 }  // namespace
 
 double *MRQ_Matrix_new(int m, int n) {
-  return static_cast<double *>(allocate(elements(m, n), sizeof(double), "MRQ_Matrix_new"));
+  return static_cast<double *>(movra::checked_alloc(elements(m, n), 1, sizeof(double), "MRQ_Matrix_new"));
 }
 
 double **MRQ_Matrix_new_ar(int m, int n, int k) {
   const char *where = "MRQ_Matrix_new_ar";
   const size_t each = elements(m, n), blocks = static_cast<size_t>(std::max(k, 0));
-  if (each > 0 && blocks > SIZE_MAX / each)
-    MRQ_fatal("FATAL ERROR: %s(): memory allocation failure.\n", where);
-  double **ar =
-      static_cast<double **>(allocate(static_cast<size_t>(std::max(k, 1)), sizeof(double *), where));
-  double *block = static_cast<double *>(allocate(each * blocks, sizeof(double), where));
+  double *block = static_cast<double *>(movra::checked_alloc(each, blocks, sizeof(double), where));
+  double **ar = static_cast<double **>(
+      movra::checked_alloc(static_cast<size_t>(std::max(k, 1)), 1, sizeof(double *), where));
   for (int t = 0; t < k; t++) ar[t] = block + static_cast<size_t>(t) * each;
   if (k <= 0) ar[0] = block;
   return ar;

@@ -30,15 +30,17 @@ bool launched() {
   return false;
 }
 
-}  // namespace
-
-void MRQ_MPI_set_local_start(void) {
+// Sets the local-start parameters the environment does not hold yet, unless a launcher
+// started this process.
+void set_local_start() {
   if (launched()) return;
   for (const auto &[name, value] : kLocalStartParameters) setenv(name, value, 0);
 }
 
+}  // namespace
+
 void MRQ_MPI_start(int *argc, char ***argv, int *size, int *rank) {
-  MRQ_MPI_set_local_start();
+  set_local_start();
   int provided = MPI_THREAD_SINGLE;
   MPI_Init_thread(argc, argv, MPI_THREAD_SERIALIZED, &provided);
   MPI_Comm_size(MPI_COMM_WORLD, size);

@@ -39,7 +39,7 @@ void sort_samples(MRQ_Data *d, MRQ_IntArray *first, MRQ_IntArray *second, const 
   MRQ_IntArray *secondary = MRQ_IntArray_news(n);
   for (size_t k = 0; k < n; k++) {
     const size_t from = static_cast<size_t>(order[k].column);
-    for (size_t i = 0; i < p; i++) X[i * n + k] = d->X[i * n + from];
+    data_values::copy_column(d->X, n, p, from, X, n, k);
     MRQ_IntArray_add(primary, d->primary->data[from]);
     MRQ_IntArray_add(secondary, d->secondary->data[from]);
   }

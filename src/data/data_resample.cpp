@@ -4,22 +4,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "core/util.h"
 #include "data/data_values.h"
 
-using data_values::check_node_index;
+using data_values::check_node_indexes;
+using data_values::copy_column;
 using data_values::new_values;
 using data_values::replace_values;
+using data_values::selected_strings;
 
 namespace {
-
-// X's column `from` copied into column `to` of out (both p rows, of n and m columns).
-void copy_column(const double *X, size_t n, size_t p, size_t from, double *out, size_t m, size_t to) {
-  for (size_t i = 0; i < p; i++) out[i * m + to] = X[i * n + from];
-}
 
 // The bootstrap of src's columns into out: column k is src's column column[k].
 void bootstrap_columns(const MRQ_Data *src, double *out, const int *column) {
@@ -51,7 +49,9 @@ void bootstrap_into(MRQ_Data *d, const MRQ_Data *src, const std::vector<int> &co
   MRQ_fatal("ERROR: %s(): invalid replicate counts.\n", where);
 }
 
-void print_list(const char *head, const int64_t *v, int count, const char *tail) {
+// head, v[0], ..., v[count-1] separated by ", ", then tail, on the log stream.
+template <class Int>
+void print_list(const char *head, const Int *v, int count, const char *tail) {
   fprintf(MOVRA_ERR, "%s%lld", head, static_cast<long long>(v[0]));
   for (int t = 1; t < count; t++) fprintf(MOVRA_ERR, ", %lld", static_cast<long long>(v[t]));
   fputs(tail, MOVRA_ERR);
@@ -85,20 +85,20 @@ void pseudo_bootstrap_engine(const char *where, bool progress, const double *X, 
                              Draw draw) {
   if (T < 1) invalid_counts(where);
   if (m < 0) MRQ_fatal("ERROR: %s(): invalid number of paths: %d.\n", where, m);
-  std::vector<int64_t> pos(static_cast<size_t>(T)), counts(reps, reps + T);
+  std::vector<int64_t> pos(static_cast<size_t>(T));
   for (int t = 0; t < T; t++) {
     if (reps[t] < 1) invalid_counts(where);
     if (t > 0) pos[t] = pos[t - 1] + reps[t - 1];
   }
   if (pos[T - 1] + reps[T - 1] > n) invalid_counts(where);
   if (nodes == nullptr) nnodes = p;
-  for (int c = 0; nodes != nullptr && c < nnodes; c++) check_node_index(nodes[c], p, where);
+  if (nodes != nullptr && nnodes > 0) check_node_indexes(nodes, static_cast<size_t>(nnodes), p, where);
 
   const size_t K = static_cast<size_t>(T - 1) * static_cast<size_t>(m);
   if (progress) {
     fprintf(MOVRA_ERR, "PSEUDO BOOTSTRAP ========\n");
     fprintf(MOVRA_ERR, "  t = %d, num = %d, total = %lld\n", T, m, static_cast<long long>(K));
-    print_list("  reps={", counts.data(), T, "}\n");
+    print_list("  reps={", reps, T, "}\n");
     print_list("  pos={", pos.data(), T, "}\n");
     fflush(MOVRA_ERR);
   }
@@ -139,16 +139,15 @@ std::vector<int> replicate_counts(const MRQ_IntArray *reps, int n) {
     return std::vector<int>(static_cast<size_t>(T), r);
   }
   if (total != n) {
-    // Every piece through the fatal printer: the whole message also reaches
-    // standard error when the log goes elsewhere.
-    MRQ_print_fatal(
+    std::string list = std::to_string(reps->data[0]);
+    for (size_t t = 1; t < reps->size; t++) {
+      list += ", ";
+      list += std::to_string(reps->data[t]);
+    }
+    MRQ_fatal(
         "ERROR: MRQ_Data_pseudo_bootstrap(): The number of columns inconsistent with the specified "
-        "numbers of "
-        "replicates.\n");
-    MRQ_print_fatal("  reps={%d", reps->data[0]);
-    for (size_t t = 1; t < reps->size; t++) MRQ_print_fatal(", %d", reps->data[t]);
-    MRQ_print_fatal("}: ");
-    MRQ_fatal("  samples = %d  v.s.  total replicates = %lld\n", n, static_cast<long long>(total));
+        "numbers of replicates.\n  reps={%s}:   samples = %d  v.s.  total replicates = %lld\n",
+        list.c_str(), n, static_cast<long long>(total));
   }
   return std::vector<int>(reps->data, reps->data + reps->size);
 }
@@ -185,9 +184,7 @@ void MRQ_Data_random_sampling2(MRQ_Data *d, int m) {
     copy_column(d->X, n, p, static_cast<size_t>(column[k]), out, column.size(), k);
   replace_values(d, out);
   if (d->sample_labels != nullptr) {
-    MRQ_StrArray *labels = MRQ_StrArray_news(column.size());
-    for (int c : column)
-      MRQ_StrArray_add_copy(labels, MRQ_StrArray_get(d->sample_labels, static_cast<size_t>(c)));
+    MRQ_StrArray *labels = selected_strings(d->sample_labels, column.data(), column.size());
     MRQ_StrArray_delete_all(d->sample_labels);
     d->sample_labels = labels;
   }

@@ -7,9 +7,11 @@
 #include "core/strings.h"
 #include "data/data_values.h"
 
-using data_values::check_node_index;
+using data_values::check_node_indexes;
+using data_values::copy_column;
 using data_values::new_values;
 using data_values::replace_values;
+using data_values::selected_strings;
 
 namespace {
 
@@ -21,17 +23,6 @@ double *selected_rows(const double *values, size_t n, const MRQ_IntArray *idx, c
   for (size_t k = 0; k < idx->size; k++)
     if (n > 0) memcpy(out + k * n, values + static_cast<size_t>(idx->data[k]) * n, n * sizeof(double));
   return out;
-}
-
-MRQ_StrArray *selected_strings(const MRQ_StrArray *a, const MRQ_IntArray *idx) {
-  MRQ_StrArray *out = MRQ_StrArray_news(idx->size);
-  for (size_t k = 0; k < idx->size; k++)
-    MRQ_StrArray_add_copy(out, MRQ_StrArray_get(a, static_cast<size_t>(idx->data[k])));
-  return out;
-}
-
-void check_node_indexes(const MRQ_Data *d, const MRQ_IntArray *idx, const char *where) {
-  for (size_t k = 0; k < idx->size; k++) check_node_index(idx->data[k], d->p, where);
 }
 
 MRQ_IntArray *read_node_sets(MRQ_Data *d, MRQ_StrArray *paths, int column) {
@@ -55,10 +46,10 @@ MRQ_IntArray *MRQ_Data_select_nodes_files2(MRQ_Data *d, MRQ_StrArray *paths, int
 
 void MRQ_Data_select_nodes_index(MRQ_Data *d, const MRQ_IntArray *idx) {
   const char *where = "MRQ_Data_select_nodes_index";
-  check_node_indexes(d, idx, where);
+  check_node_indexes(idx->data, idx->size, d->p, where);
   replace_values(d, selected_rows(d->X, row_length(d), idx, where));
-  MRQ_StrArray *names = selected_strings(d->names, idx);
-  MRQ_StrArray *aliases = selected_strings(d->aliases, idx);
+  MRQ_StrArray *names = selected_strings(d->names, idx->data, idx->size);
+  MRQ_StrArray *aliases = selected_strings(d->aliases, idx->data, idx->size);
   MRQ_StrArray_delete_all(d->names);
   MRQ_StrArray_delete_all(d->aliases);
   d->names = names;
@@ -75,7 +66,7 @@ void MRQ_Data_select_nodes_index(MRQ_Data *d, const MRQ_IntArray *idx) {
 
 MRQ_Data *MRQ_Data_select_nodes_index_new(const MRQ_Data *d, const MRQ_IntArray *idx) {
   const char *where = "MRQ_Data_select_nodes_index_new";
-  check_node_indexes(d, idx, where);
+  check_node_indexes(idx->data, idx->size, d->p, where);
   MRQ_Data *s = MRQ_Data_new();
   s->n = d->n;
   s->p = static_cast<int>(idx->size);
@@ -83,8 +74,8 @@ MRQ_Data *MRQ_Data_select_nodes_index_new(const MRQ_Data *d, const MRQ_IntArray 
   s->Y = d->Y == d->X ? s->X : selected_rows(d->Y, row_length(d), idx, where);
   MRQ_StrArray_delete_all(s->names);
   MRQ_StrArray_delete_all(s->aliases);
-  s->names = selected_strings(d->names, idx);
-  s->aliases = selected_strings(d->aliases, idx);
+  s->names = selected_strings(d->names, idx->data, idx->size);
+  s->aliases = selected_strings(d->aliases, idx->data, idx->size);
   return s;
 }
 
@@ -96,8 +87,8 @@ void MRQ_Data_select_samples(MRQ_Data *d, const MRQ_IntArray *idx) {
   }
   const size_t n = row_length(d), m = idx->size;
   double *out = new_values(static_cast<size_t>(d->p), m, "MRQ_Data_select_samples");
-  for (size_t i = 0; i < static_cast<size_t>(d->p); i++)
-    for (size_t k = 0; k < m; k++) out[i * m + k] = d->X[i * n + static_cast<size_t>(idx->data[k] - 1)];
+  for (size_t k = 0; k < m; k++)
+    copy_column(d->X, n, static_cast<size_t>(d->p), static_cast<size_t>(idx->data[k] - 1), out, m, k);
   replace_values(d, out);
   d->n = static_cast<int>(m);
 }

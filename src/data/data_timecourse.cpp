@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/math_helpers.h"
+#include "data/data_values.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void MRQ_Data_dynamic(MRQ_Data *d, const MRQ_IntArray *points) {
   const int B = static_cast<int>(bounds.size()) - 1;
   fprintf(MOVRA_ERR, "Converting for the dynamical models.\n");
   fprintf(MOVRA_ERR, "  blocks = %d, points={", B);
-  for (int b = 1; b < B; b++) fprintf(MOVRA_ERR, b == 1 ? "%d" : ", %d", bounds[b] + 1);
+  if (points != nullptr) MRQ_IntArray_fprint(points, MOVRA_ERR);
   fprintf(MOVRA_ERR, "}\n  new n = %d\n", d->n - B);
   fflush(MOVRA_ERR);
 
@@ -59,9 +61,7 @@ void MRQ_Data_dynamic(MRQ_Data *d, const MRQ_IntArray *points) {
   if (Xout == nullptr || Yout == nullptr)
     MRQ_fatal("ERROR: MRQ_Data_dynamic(): memory allocation failure.\n");
   convert(d->X, d->n, d->p, bounds, Xout, Yout);
-  if (d->Y != d->X) free(d->Y);
-  free(d->X);
-  d->X = Xout;
+  data_values::replace_values(d, Xout);
   d->Y = Yout;
   d->n -= B;
 }
@@ -81,9 +81,7 @@ void MRQ_Data_node_mean_shift(MRQ_Data *d) {
   if (n == 0) return;
   for (size_t i = 0; i < static_cast<size_t>(d->p); i++) {
     double *row = d->X + i * n;
-    double sum = 0.0;
-    for (size_t j = 0; j < n; j++) sum += row[j];
-    const double mean = sum / static_cast<double>(n);
+    const double mean = MRQ_Math_sum(row, d->n) / static_cast<double>(n);
     for (size_t j = 0; j < n; j++) row[j] -= mean;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "data/data_bcast.h"
+#include "data_builder.h"
 #include "support/mpi_test.h"
 #include "support/mpi_wire.h"
 
@@ -21,12 +22,6 @@ using movra_test::nprocs;
 using movra_test::rank;
 using mpi_wire::wire;
 using mpi_wire::WireCall;
-
-MRQ_IntArray *ints(const std::vector<int> &v) {
-  MRQ_IntArray *a = MRQ_IntArray_new();
-  for (int x : v) MRQ_IntArray_add(a, x);
-  return a;
-}
 
 // prefix followed by i (formatted: GCC 12 warns falsely on string + to_string).
 std::string numbered(const char *prefix, int i) {
@@ -68,8 +63,8 @@ MRQ_Data *sample_data(const Shape &s) {
     p_ids.push_back(j % 3 + 1);
     s_ids.push_back(j / 2 + 1);
   }
-  if (s.primary) d->primary = ints(p_ids);
-  if (s.secondary) d->secondary = ints(s_ids);
+  if (s.primary) d->primary = int_list(p_ids);
+  if (s.secondary) d->secondary = int_list(s_ids);
   d->sample_labels = MRQ_StrArray_new();  // not sent
   MRQ_StrArray_add_copy(d->sample_labels, "s");
   return d;

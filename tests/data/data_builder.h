@@ -48,5 +48,3 @@ inline MRQ_IntArray *int_list(const std::vector<int> &v) {
   for (int x : v) MRQ_IntArray_add(a, x);
   return a;
 }
-
-inline std::vector<int> ints_of(const MRQ_IntArray *a) { return {a->data, a->data + a->size}; }

@@ -31,19 +31,19 @@ TEST(DataKeys, SortByEitherKey) {
   MRQ_Data *d = keyed({2, 1, 2, 1}, {1, 2, 0, 1});
   MRQ_Data_sort_by_primary(d);
   EXPECT_EQ(columns(d), (std::vector<double>{3, 1, 2, 0}));
-  EXPECT_EQ(ints_of(d->primary), (Ints{1, 1, 2, 2}));
-  EXPECT_EQ(ints_of(d->secondary), (Ints{1, 2, 0, 1}));
+  EXPECT_EQ(ints(d->primary), (Ints{1, 1, 2, 2}));
+  EXPECT_EQ(ints(d->secondary), (Ints{1, 2, 0, 1}));
   EXPECT_EQ(d->Y, d->X);
   MRQ_Data_sort_by_secondary(d);
   EXPECT_EQ(columns(d), (std::vector<double>{2, 3, 0, 1}));
-  EXPECT_EQ(ints_of(d->secondary), (Ints{0, 1, 1, 2}));
-  EXPECT_EQ(ints_of(d->primary), (Ints{2, 1, 2, 1}));
+  EXPECT_EQ(ints(d->secondary), (Ints{0, 1, 1, 2}));
+  EXPECT_EQ(ints(d->primary), (Ints{2, 1, 2, 1}));
   MRQ_Data_delete(d);
 
   // Extreme IDs: a comparison by subtraction would overflow.
   MRQ_Data *e = keyed({INT_MAX, INT_MIN, 0}, {1, 1, 1});
   MRQ_Data_sort_by_primary(e);
-  EXPECT_EQ(ints_of(e->primary), (Ints{INT_MIN, 0, INT_MAX}));
+  EXPECT_EQ(ints(e->primary), (Ints{INT_MIN, 0, INT_MAX}));
   EXPECT_EQ(columns(e), (std::vector<double>{1, 2, 0}));
   MRQ_Data_delete(e);
 }
@@ -74,7 +74,7 @@ TEST(DataKeys, SortWithoutAKeyListWarnsAndChangesNothing) {
 TEST(DataKeys, CountingQueries) {
   MRQ_Data *d = keyed({1, 3, 1, 1, 3, 3}, {1, 1, 2, 2, 2, 3});
   auto take = [](MRQ_IntArray *a) {
-    Ints v = ints_of(a);
+    Ints v = ints(a);
     MRQ_IntArray_delete(a);
     return v;
   };

@@ -5,6 +5,7 @@
 
 #include "data_builder.h"
 #include "reader_test_support.h"
+#include "support/print_capture.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(DataSelect, NodesFromFiles) {
   testing::internal::CaptureStderr();
   MRQ_IntArray *idx = MRQ_Data_select_nodes_files2(d, paths, 1);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ints_of(idx), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(ints(idx), (std::vector<int>{2, 0, 3}));
   EXPECT_EQ(strings(d->names), (Names{"c", "a", "d"}));
   EXPECT_EQ(rows_of(d->X, 3, 1), (Rows{{3}, {1}, {4}}));
   EXPECT_THAT(log, testing::HasSubstr("WARNING: duplication detected: a\n"));
@@ -120,13 +121,8 @@ TEST_F(DataSelect, Samples) {
 
 TEST_F(DataSelect, OutputDump) {
   MRQ_Data *d = data_of({"a", "b"}, {{1, 2.5}, {-3, 0}});
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *fp = open_memstream(&text, &size);
-  MRQ_Data_output(d, fp);
-  fclose(fp);
-  EXPECT_STREQ(text, "a\tAa\t1.000000\t2.500000\nb\tAb\t-3.000000\t0.000000\n");
-  free(text);
+  EXPECT_STREQ(printed([&](FILE *fp) { MRQ_Data_output(d, fp); }).c_str(),
+               "a\tAa\t1.000000\t2.500000\nb\tAb\t-3.000000\t0.000000\n");
   MRQ_Data_delete(d);
 }
 
