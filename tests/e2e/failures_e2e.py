@@ -15,6 +15,7 @@ unmounted. The environment is the one run_case.py reads.
 import errno
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -22,7 +23,8 @@ import tempfile
 import xml.parsers.expat
 from dataclasses import dataclass, field
 
-from run_case import EXAMPLE, FIXTURES, launch
+from harness import launch
+from run_case import EXAMPLE, FIXTURES
 
 SKIPPED = 77
 NP3 = 3
@@ -261,7 +263,7 @@ def run_row(row, np, work):
         row.setup(work)
     for path, kind in row.mounts.items():
         mount(os.path.join(work, path), kind)
-    command = launch(os.environ["MOVRAL1"], row.args, np)
+    command = launch(shlex.split(row.args), np)
     done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
                           env=dict(os.environ, OMP_NUM_THREADS="1"))
     stderr = done.stderr.decode(errors="replace")

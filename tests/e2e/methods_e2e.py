@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+from harness import launch
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 SOURCE = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
@@ -45,10 +47,7 @@ def check(cond, msg):
 def run(args, cwd, np=0, threads=1, code=0):
     """Runs movral1 with args; returns its standard error."""
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    cmd = [os.environ["MOVRAL1"]] + args
-    if np:
-        cmd = [os.environ["MPIRUN"], "-np", str(np)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
-              ["-x", "OMP_NUM_THREADS"] + cmd
+    cmd = launch(args, np)
     p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, timeout=240)
     check(p.returncode == code, f"{' '.join(cmd)}: exit {p.returncode}, expected {code}\n{p.stderr[-3000:]}")
     return p.stderr
