@@ -19,10 +19,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from harness import launch
+from harness import EXAMPLE, launch
 
 CSML = "{http://www.csml.org/csml/version3}"
-EXAMPLE = os.path.join(os.environ["SOURCE_DIR"], "examples", "all-200x128.edf")
 
 
 def fail(message):

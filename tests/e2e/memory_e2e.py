@@ -13,22 +13,12 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
-from harness import launch
+from harness import check, launch, table_main, tmpfs
 
 MiB = 1 << 20
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, msg):
-    if not cond:
-        raise Failure(msg)
 
 
 def write_edf(path, genes, samples):
@@ -156,10 +146,6 @@ def one_process_list(work):
     return sorted_list(os.path.join(work, "one", "r.000000"))
 
 
-class MountRefused(Exception):
-    pass
-
-
 def small_backing_directory(work):
     """Two computing ranks share the matrix of 2,000 parents (32 MB) in a window whose file
     Open MPI puts in its backing directory, here a 16 MiB tmpfs: the node falls back to
@@ -167,18 +153,12 @@ def small_backing_directory(work):
     write_edf(os.path.join(work, "d.edf"), 2000, 30)
     shm = os.path.join(work, "shm")
     os.mkdir(shm)
-    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0777", "tmpfs", shm],
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        raise MountRefused(done.stderr.strip() or f"mount exited with {done.returncode}")
-    try:
+    with tmpfs(shm, "size=16m,mode=0777"):
         os.mkdir(os.path.join(work, "np3"))
         code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
                             mca=[("osc_sm_backing_directory", shm)])
         check(code == 0, f"exit {code}\n{log[-3000:]}")
         check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
-    finally:
-        subprocess.run(["umount", "-l", shm], check=False)
     rows = one_process_list(work)
     check(len(rows) > 500, "too few coefficients to compare")
     check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
@@ -217,22 +197,5 @@ CASES = {
 }
 
 
-def main():
-    if sys.argv[1] == "--list":
-        print(";".join(CASES))
-        return 0
-    with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
-        try:
-            CASES[sys.argv[1]](work)
-        except MountRefused as e:
-            print(f"SKIPPED {sys.argv[1]}: a tmpfs cannot be mounted here ({e})")
-            return 77
-        except Failure as e:
-            print(f"FAILED: {e}")
-            return 1
-    print("PASSED")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(table_main(CASES, "movral1-memory"))

@@ -19,12 +19,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-from harness import launch
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "fixtures")
-EXAMPLE = os.path.join(os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", "..")), "examples",
-                       "all-200x128.edf")
+from harness import EXAMPLE, FIXTURES, launch
 
 START = ["Movra-L1  ver. 0.7.0", "MPI size = 1,  MPI rank = 0"]
 SMALL_READ = ["Reading the input file: small.edf", "  4 nodes  x  5 samples read.",
