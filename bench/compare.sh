@@ -36,6 +36,7 @@ RANKS_LIST=(2 3 4 5)
 RANK_THREADS=3
 work=build/bench-work
 bin=build/release/src/movral1
+paths_bench=build/release/bench/semlasso_paths_bench
 results=bench/results.md
 example=examples/all-200x128.edf
 synthetic=$work/synthetic-2000x200.edf
@@ -61,12 +62,11 @@ install_bench_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# The release binary and the path benchmark, built with the release flags.
+# The release binary and the path benchmark, both in the release tree that scripts/build.sh
+# release configures.
 build() {
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/release -j 8 --target movral1 >/dev/null
-  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON -DMOVRA_TESTS=OFF >/dev/null
-  cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON >/dev/null
+  cmake --build build/release -j 8 --target movral1 semlasso_paths_bench >/dev/null
 }
 
 # shellcheck disable=SC2054  # "self,vader" is one value
@@ -115,7 +115,7 @@ paths_section() {
     if [[ $name == example ]]; then file=$example repeats=$PATH_REPEATS r_repeats=3 target=0.1
     else file=$synthetic repeats=3 r_repeats=1 target=0.2; fi
     mine=$work/paths-$name.bin
-    ours=$(OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$file" "$repeats" "$mine")
+    ours=$(OMP_NUM_THREADS=1 "$paths_bench" "$file" "$repeats" "$mine")
     r_out=$work/paths-$name.r.txt
     run_r paths "$file" "$r_repeats" "$mine" >"$r_out"
     local ms_ours ms_glmnet
@@ -223,7 +223,7 @@ recovery_section() {
 ceiling_batch() {
   local copies=$1 i pids=()
   for ((i = 0; i < copies; ++i)); do
-    OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$example" "$PATH_REPEATS" >"$work/ceiling-$i.txt" &
+    OMP_NUM_THREADS=1 "$paths_bench" "$example" "$PATH_REPEATS" >"$work/ceiling-$i.txt" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do wait "$i"; done
