@@ -79,14 +79,14 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 field() { awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) { print $(i + 1); exit } }' "$1"; }
 verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= t : v >= t; print ok ? "met" : "NOT met" }'; }
 
-# "wall cpu" seconds of the fastest of RUNS runs of a command (cpu = user + system of the
-# process and its children); prints "failed" when it fails (its standard error is kept in
-# $work/failed.err).
+# "wall cpu peak" of the fastest of RUNS runs of a command: seconds (cpu = user + system of the
+# process and its children) and the peak resident kilobytes of its process; prints "failed"
+# when it fails (its standard error is kept in $work/failed.err).
 best_wall() {
-  local best="" cpu="" t0 t1 s r
+  local best="" cpu="" peak="" t0 t1 s r
   for ((r = 0; r < RUNS; ++r)); do
     t0=$(date +%s.%N)
-    if ! /usr/bin/time -o "$work/last.time" -f "%U %S" "$@" >"$work/last.out" 2>"$work/last.err"; then
+    if ! /usr/bin/time -o "$work/last.time" -f "%U %S %M" "$@" >"$work/last.out" 2>"$work/last.err"; then
       cp "$work/last.err" "$work/failed.err"
       echo failed
       return
@@ -96,9 +96,10 @@ best_wall() {
     if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
       best=$s
       cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/last.time")
+      peak=$(awk '{ print $3 }' "$work/last.time")
     fi
   done
-  echo "$best $cpu"
+  echo "$best $cpu $peak"
 }
 
 run_r() { OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 Rscript bench/reference.R "$@"; }
@@ -277,7 +278,7 @@ vkp_args() {
 vkp_seconds() {
   local t cpu dry
   # shellcheck disable=SC2046
-  read -r t cpu <<<"$(best_wall "$@" $(vkp_args))"
+  read -r t cpu _ <<<"$(best_wall "$@" $(vkp_args))"
   [[ $t != failed ]] || { echo failed; return; }
   # shellcheck disable=SC2046
   dry=$(best_wall "$@" $(vkp_args) --dryrun | cut -d' ' -f1)
@@ -376,16 +377,10 @@ all_set() {
 # One "semlasso" run on $many threads with --out-list only: "wall_seconds peak_rss_bytes", or
 # "failed" (its standard error kept in $work/failed.err).
 semlasso_peak() {
-  local file=$1 prefix=$2 t0 t1
-  t0=$(date +%s.%N)
-  if ! OMP_NUM_THREADS=$many /usr/bin/time -v -o "$work/peak.time" "$bin" "$file" -m semlasso --out-list "$prefix" \
-    >"$work/last.out" 2>"$work/last.err"; then
-    cp "$work/last.err" "$work/failed.err"
-    echo failed
-    return
-  fi
-  t1=$(date +%s.%N)
-  echo "$(calc "%.2f" "$t1 - $t0") $(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 * 1024 }' "$work/peak.time")"
+  local wall kib
+  read -r wall _ kib <<<"$(RUNS=1 OMP_NUM_THREADS=$many best_wall "$bin" "$1" -m semlasso --out-list "$2")"
+  [[ $wall != failed ]] || { echo failed; return; }
+  echo "$(calc "%.2f" "$wall") $(calc "%.0f" "$kib * 1024")"
 }
 
 # Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and sets
@@ -426,7 +421,7 @@ genome_time_verdict() {
 
 genome_notes() {
   out "Ours: the whole process (MPI start, reading, standardising, all $g_genes regressions, list"
-  out "files only), one run; peak RSS = maximum resident set size from /usr/bin/time -v (GB = 1e9"
+  out "files only), one run; peak RSS = maximum resident set size from /usr/bin/time (GB = 1e9"
   out "bytes). glmnet: the paths of 20 random targets (seed 1), each on all other genes, as in"
   out "section 1 (rows standardised, no intercept, standardize=FALSE, 100 penalties down to 0.1"
   out "of the largest, pmax n/2), timed one by one on one core; projected loop = their mean x"
