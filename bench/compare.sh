@@ -120,10 +120,10 @@ paths_section() {
     r_out=$work/paths-$name.r.txt
     run_r paths "$file" "$r_repeats" "$mine" >"$r_out"
     local ms_ours ms_glmnet
-    ms_ours=$(echo "$ours" | awk '{ for (i = 1; i < NF; ++i) if ($i == "ms_best") print $(i + 1) }')
+    ms_ours=$(field <(echo "$ours") ms_best)
     ms_glmnet=$(field "$r_out" glmnet_ms_best)
     ratio=$(calc "%.3f" "$ms_ours / $ms_glmnet")
-    out "| $(basename "$file") | $(echo "$ours" | awk '{ print $2 }') | $ms_ours | $ms_glmnet | $ratio |" \
+    out "| $(basename "$file") | $(field <(echo "$ours") paths) | $ms_ours | $ms_glmnet | $ratio |" \
       "<= $target | $(verdict "$ratio" "<=" "$target") | $(awk '$1 == "same_selected_support" { print $2 " of " $4 }' "$r_out") |" \
       "$(calc "%.2g" "$(field "$r_out" max_coef_diff_same_support)") |"
   done
