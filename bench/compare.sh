@@ -167,13 +167,12 @@ semlasso_table() {
       semlasso_failure[$name]=$(head -1 "$work/failed.err")
       continue
     fi
-    out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | $(calc "%.1f" "$glmnet / $tm") |" \
-      "$(calc "%.1f" "$huge / $tm") | $dry | $(calc "%.1f" "$glmnet / ($tm - $dry)") |" \
-      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $tm") |"
     sem_ratio[$name]=$(calc "%.1f" "$glmnet / $tm")
     sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($tm - $dry)")
     sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
     sem_speedup[$name]=$(calc "%.1f" "$t1 / $tm")
+    out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | ${sem_ratio[$name]} | $(calc "%.1f" "$huge / $tm") |" \
+      "$dry | ${sem_ratio_net[$name]} | ${sem_one_thread[$name]} | ${sem_speedup[$name]} |"
   done
   out ""
   for name in "$@"; do
