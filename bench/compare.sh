@@ -382,19 +382,20 @@ semlasso_peak() {
   echo "$(calc "%.2f" "$wall") $(calc "%.0f" "$kib * 1024")"
 }
 
-# Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and sets
-# g_genes g_samples g_wall g_rss g_loop (g_wall "failed" and g_failure when ours failed).
+# Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and the
+# line of our failure or of our time against the projected loop, and sets g_genes g_samples
+# g_wall g_rss (g_wall "failed" when ours failed).
 genome_case() {
-  local name=$1 title=$2 file=${data_file[$1]} load r_out
+  local name=$1 title=$2 file=${data_file[$1]} load r_out failure loop ratio
   g_genes=$(grep -vc '^\$' "$file")
   g_samples=$(awk -F'\t' '!/^\$/ { sub(/\t$/, ""); print NF - 1; exit }' "$file")
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   read -r g_wall g_rss <<<"$(semlasso_peak "$file" "$work/genome-$name")"
   load="$load / $(cut -d' ' -f1-3 /proc/loadavg)"
-  [[ $g_wall != failed ]] || g_failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
+  [[ $g_wall != failed ]] || failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
   r_out=$work/genome-$name.r.txt
   run_r sampled "$file" 20 1 >"$r_out"
-  g_loop=$(field "$r_out" glmnet_projected_loop_s)
+  loop=$(field "$r_out" glmnet_projected_loop_s)
   out "## $title"
   out ""
   out "| data | genes x samples | ours, $many threads, s | peak RSS, GB | glmnet ms/path (20 targets) |" \
@@ -402,20 +403,17 @@ genome_case() {
   out "|---|---|---|---|---|---|---|---|"
   if [[ $g_wall == failed ]]; then
     out "| $(basename "$file") | $g_genes x $g_samples | failed | - | $(field "$r_out" glmnet_sampled_ms_per_path) |" \
-      "$(calc "%.0f" "$g_loop") | - | $load |"
+      "$(calc "%.0f" "$loop") | - | $load |"
+    out ""
+    out "- our semlasso run failed: $failure"
   else
+    ratio=$(calc "%.0f" "$loop / $g_wall")
     out "| $(basename "$file") | $g_genes x $g_samples | $g_wall | $(calc "%.2f" "$g_rss / 1e9") |" \
-      "$(field "$r_out" glmnet_sampled_ms_per_path) | $(calc "%.0f" "$g_loop") | $(calc "%.0f" "$g_loop / $g_wall") | $load |"
+      "$(field "$r_out" glmnet_sampled_ms_per_path) | $(calc "%.0f" "$loop") | $ratio | $load |"
+    out ""
+    out "- completes on $many threads in at most 1/50 of the projected glmnet loop: 1/$ratio" \
+      "$(verdict "$ratio" ">=" 50)."
   fi
-  out ""
-}
-
-# "ours <= 1/50 of the projected loop" line of a genome-scale case.
-genome_time_verdict() {
-  local ratio
-  ratio=$(calc "%.0f" "$g_loop / $g_wall")
-  out "- completes on $many threads in at most 1/50 of the projected glmnet loop: 1/$ratio" \
-    "$(verdict "$ratio" ">=" 50)."
 }
 
 genome_notes() {
@@ -431,10 +429,7 @@ genome_notes() {
 genome_all_section() {
   all_set
   genome_case all "4a. Genome scale, real: the whole ALL leukaemia set, \"semlasso\", --out-list only"
-  if [[ $g_wall == failed ]]; then
-    out "- our semlasso run failed: $g_failure"
-  else
-    genome_time_verdict
+  if [[ $g_wall != failed ]]; then
     out "- peak resident memory under 3 GB: $(calc "%.2f" "$g_rss / 1e9") GB $(verdict "$g_rss" "<=" 3e9)."
   fi
   out ""
@@ -450,10 +445,7 @@ genome_synthetic_section() {
   data=$(calc "%.0f" "16 * $n * $p")
   workspaces=$(calc "%.0f" "$many * 8 * $p * ($n + int($n / 2))")
   bound=$(calc "%.0f" "$gram + $data + $workspaces")
-  if [[ $g_wall == failed ]]; then
-    out "- our semlasso run failed: $g_failure"
-  else
-    genome_time_verdict
+  if [[ $g_wall != failed ]]; then
     out "- peak resident memory at most 1.5 x (Gram matrix $(calc "%.2f" "$gram / 1e9") GB + data" \
       "$(calc "%.3f" "$data / 1e9") GB + $many workspaces $(calc "%.2f" "$workspaces / 1e9") GB =" \
       "$(calc "%.2f" "$bound / 1e9") GB): $(calc "%.2f" "$g_rss / 1e9") GB = $(calc "%.2f" "$g_rss / $bound") x" \
