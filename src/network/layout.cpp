@@ -58,6 +58,23 @@ void sort_records(std::vector<Record> &records, Cmp cmp) {
 
 }  // namespace
 
+namespace movra::network {
+
+std::vector<MRQ_Network_int_t> sorted_hub_records(const MRQ_Network *net) {
+  const std::vector<int> counts = children_counts(net);
+  std::vector<MRQ_Network_int_t> hubs(counts.size());
+  for (size_t k = 0; k < counts.size(); k++)
+    hubs[k] = {static_cast<int32_t>(k), counts[k], MRQ_Network_num_parents(net, static_cast<int>(k))};
+  sort_records(hubs, MRQ_Network_int_t_cmp);
+  return hubs;
+}
+
+void sort_ranking_records(std::vector<MRQ_Network_double_t> &records) {
+  sort_records(records, MRQ_Network_double_t_cmp);
+}
+
+}  // namespace movra::network
+
 void MRQ_Network_layout_circle(MRQ_Network *net) {
   const size_t n = net->nodes->size;
   if (n == 0) return;
@@ -123,16 +140,10 @@ void MRQ_Network_layout_fit(MRQ_Network *net, MRQ_KeyValues *args) {
 }
 
 void MRQ_Network_layout_hub_size(MRQ_Network *net) {
-  const size_t n = net->nodes->size;
-  const std::vector<int> counts = children_counts(net);
-  std::vector<MRQ_Network_int_t> hubs(n);
-  int most = 0;
-  for (size_t k = 0; k < n; k++) {
-    hubs[k] = {static_cast<int32_t>(k), counts[k], MRQ_Network_num_parents(net, static_cast<int>(k))};
-    most = std::max(most, counts[k]);
-  }
-  sort_records(hubs, MRQ_Network_int_t_cmp);
-  for (size_t i = 0; i < n; i++) {
+  const std::vector<MRQ_Network_int_t> hubs = movra::network::sorted_hub_records(net);
+  // Sorted by decreasing children count: the first record has the most.
+  const int most = hubs.empty() ? 0 : hubs.front().children;
+  for (size_t i = 0; i < hubs.size(); i++) {
     MRQ_Node *node = node_at(net, static_cast<size_t>(hubs[i].index));
     MRQ_Node_set_size(node, hub_size(hubs[i].children, most));
     MRQ_Node_set_depth(node, depth_of_rank(i));
@@ -161,7 +172,7 @@ void MRQ_Network_layout_prop_node_size(MRQ_Network *net, const char *key) {
     }
     ranks[k] = {static_cast<int32_t>(k), value};
   }
-  sort_records(ranks, MRQ_Network_double_t_cmp);
+  movra::network::sort_ranking_records(ranks);
   for (size_t i = 0; i < n; i++) {
     const size_t k = static_cast<size_t>(ranks[i].index);
     MRQ_Node *node = node_at(net, k);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/pointer_array.h"
 
@@ -50,3 +51,13 @@ void MRQ_Network_layout_prop_node_size(MRQ_Network *net, const char *key);
 // qsort comparators: more children first; larger value first.
 int MRQ_Network_int_t_cmp(const void *a, const void *b);
 int MRQ_Network_double_t_cmp(const void *a, const void *b);
+
+namespace movra::network {
+
+// One hub record per node, sorted by decreasing number of children; equal
+// counts keep node order.
+std::vector<MRQ_Network_int_t> sorted_hub_records(const MRQ_Network *net);
+// Sorts ranking records by decreasing value; equal values keep their order.
+void sort_ranking_records(std::vector<MRQ_Network_double_t> &records);
+
+}  // namespace movra::network

@@ -85,9 +85,9 @@ MRQ_Network *MRQ_Network_merge_union(MRQ_Network **nets, int count) {
       const MRQ_Edge *e = MRQ_Network_get_edge(src, k);
       const char *pname = MRQ_Edge_parent_name(e);
       const char *cname = MRQ_Edge_child_name(e);
-      if (MRQ_Network_find_edge_name(result, pname, cname)) continue;
       // A node without a name has no node to join in the union (it is added
-      // each time, as no name matches it): its edges are left out.
+      // each time, as no name matches it): its edges are left out. An edge the
+      // union holds already stays as it is.
       const int p = MRQ_Network_find_node_index(result, pname);
       const int c = MRQ_Network_find_node_index(result, cname);
       if (p >= 0 && c >= 0) MRQ_Network_add_edge_index(result, p, c);

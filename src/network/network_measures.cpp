@@ -7,11 +7,16 @@
 #include "core/int_queue.h"
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "network/child_block.h"
 #include "network/csml_object.h"
 #include "network/layout.h"
 #include "network/network.h"
 
 namespace {
+
+using movra::network::ChildBlock;
+using movra::network::sort_ranking_records;
+using movra::network::sorted_hub_records;
 
 const MRQ_IntArray *parents_of(const MRQ_Network *net, size_t i) {
   return MRQ_Network_get_parent_indexes(net, static_cast<int>(i));
@@ -19,36 +24,6 @@ const MRQ_IntArray *parents_of(const MRQ_Network *net, size_t i) {
 
 CSMLObject *node_obj(const MRQ_Network *net, size_t i) {
   return static_cast<MRQ_Node *>(net->nodes->data[i])->obj;
-}
-
-// The children lists of every node, built once per call in one pass over the
-// parent lists (ascending, as a scan of every parent list finds them).
-struct ChildBlock {
-  explicit ChildBlock(const MRQ_Network *net)
-      : n(MRQ_Network_num_nodes(net)), block(MRQ_Network_get_all_children(net)) {}
-  ~ChildBlock() { MRQ_IntArray_delete_ar(block, n); }
-  ChildBlock(const ChildBlock &) = delete;
-  ChildBlock &operator=(const ChildBlock &) = delete;
-  const MRQ_IntArray &of(int v) const { return block[v]; }
-  size_t n;
-  MRQ_IntArray *block;
-};
-
-// One hub record per node, sorted by decreasing number of children; equal
-// counts keep node order.
-std::vector<MRQ_Network_int_t> sorted_hub_records(const MRQ_Network *net) {
-  const size_t n = MRQ_Network_num_nodes(net);
-  std::vector<MRQ_Network_int_t> hubs(n);
-  for (size_t i = 0; i < n; i++)
-    hubs[i] = {static_cast<int32_t>(i), 0, static_cast<int32_t>(parents_of(net, i)->size)};
-  for (size_t i = 0; i < n; i++) {
-    const MRQ_IntArray *list = parents_of(net, i);
-    for (size_t m = 0; m < list->size; m++) hubs[static_cast<size_t>(list->data[m])].children++;
-  }
-  std::stable_sort(hubs.begin(), hubs.end(), [](const MRQ_Network_int_t &a, const MRQ_Network_int_t &b) {
-    return MRQ_Network_int_t_cmp(&a, &b) < 0;
-  });
-  return hubs;
 }
 
 // Ranks of values walked in sorted order: a value that differs from the one
@@ -212,10 +187,7 @@ void MRQ_Network_gen_prop_betweenness(MRQ_Network *net) {
     CSMLObject_set_property_double(node_obj(net, i), "betweenness", cb[i]);
     records[i] = {static_cast<int32_t>(i), cb[i]};
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const MRQ_Network_double_t &a, const MRQ_Network_double_t &b) {
-                     return MRQ_Network_double_t_cmp(&a, &b) < 0;
-                   });
+  sort_ranking_records(records);
   RankWalk<double> ranks(-DBL_MAX);
   for (const MRQ_Network_double_t &r : records)
     CSMLObject_set_property_int(node_obj(net, static_cast<size_t>(r.index)), "betweenness.rank",

@@ -109,10 +109,11 @@ std::string decode_references(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); i++) {
     if (s[i] == '&') {
-      const size_t semicolon = s.find(';', i + 1);
-      if (semicolon != std::string_view::npos && semicolon - i - 1 <= longest_body &&
-          decode_reference(s.substr(i + 1, semicolon - i - 1), &out)) {
-        i = semicolon;
+      // A longer body is no reference: its ";" is not looked for further on.
+      const std::string_view window = s.substr(i + 1, longest_body + 1);
+      const size_t length = window.find(';');
+      if (length != std::string_view::npos && decode_reference(window.substr(0, length), &out)) {
+        i += length + 1;
         continue;
       }
     }

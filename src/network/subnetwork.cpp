@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/pointer_array.h"
+#include "network/child_block.h"
 #include "network/network.h"
 #include "network/network_paths.h"
 #include "network/node_index_check.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using movra::network::check_node_index;
+using movra::network::ChildBlock;
 
 void check_node_indexes(const MRQ_Network *net, const MRQ_IntArray *list, const char *function) {
   for (size_t k = 0; k < list->size; k++) check_node_index(net, list->data[k], function);
@@ -53,9 +55,7 @@ class Subnetwork {
     const int np = index_of(p);
     const int nc = index_of(c);
     if (MRQ_Network_check_edge_index(dst_, np, nc)) return;
-    MRQ_Edge *e = MRQ_Edge_clone(MRQ_Network_get_edge_index(src_, p, c));
-    MRQ_Edge_set(e, MRQ_Network_get_node(dst_, np), MRQ_Network_get_node(dst_, nc));
-    MRQ_Network_add_edge(dst_, e);
+    MRQ_Network_add_edge_at(dst_, MRQ_Edge_clone(MRQ_Network_get_edge_index(src_, p, c)), np, nc);
   }
 
   // A new plain edge between the clones of p and c, once.
@@ -110,7 +110,7 @@ MRQ_Network *MRQ_Network_subnetwork_index_collect(const MRQ_Network *net, const 
   std::vector<bool> expanded(MRQ_Network_num_nodes(net), false);
   std::vector<int> frontier(seeds->data, seeds->data + seeds->size);
   std::vector<int> next;
-  MRQ_IntArray *children = MRQ_IntArray_new();
+  const ChildBlock children(net);
   for (int step = 0; step < dist; step++) {
     next.clear();
     for (int v : frontier) {
@@ -127,9 +127,9 @@ MRQ_Network *MRQ_Network_subnetwork_index_collect(const MRQ_Network *net, const 
         next.push_back(p);
         sub.copy_edge(p, v);
       }
-      MRQ_Network_copy_child_indexes(net, v, children);
-      for (size_t m = 0; m < children->size; m++) {
-        const int c = children->data[m];
+      const MRQ_IntArray &kids = children.of(v);
+      for (size_t m = 0; m < kids.size; m++) {
+        const int c = kids.data[m];
         if (expanded[static_cast<size_t>(c)]) continue;
         sub.take(c);
         next.push_back(c);
@@ -138,6 +138,5 @@ MRQ_Network *MRQ_Network_subnetwork_index_collect(const MRQ_Network *net, const 
     }
     frontier.swap(next);
   }
-  MRQ_IntArray_delete(children);
   return sub.result();
 }

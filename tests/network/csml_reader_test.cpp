@@ -17,6 +17,7 @@
 #include "network/network.h"
 #include "support/log_capture.h"
 #include "support/print_capture.h"
+#include "support/text_stream.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ struct Read {
 };
 
 void read_into(const std::string &doc, Read *r) {
-  FILE *fp =
-      doc.empty() ? fopen("/dev/null", "r") : fmemopen(const_cast<char *>(doc.data()), doc.size(), "r");
+  FILE *fp = stream_of(doc);
   r->log = logged([&] { r->net = MRQ_CSML_read_fp(fp); });
   fclose(fp);
 }
@@ -285,12 +285,7 @@ TEST(CSMLReader, EdgesWithAMissingEndAreLeftOutWithAWarning) {
     Read r;
     read_into(document("", c.facts), &r);
     ASSERT_NE(r.net, nullptr) << r.log;
-    std::vector<std::string> edges;
-    for (size_t k = 0; k < MRQ_Network_num_edges(r.net); k++) {
-      const MRQ_Edge *e = MRQ_Network_get_edge(r.net, k);
-      edges.push_back(std::string(MRQ_Edge_parent_name(e)) + "->" + MRQ_Edge_child_name(e));
-    }
-    EXPECT_EQ(edges, c.edges) << c.facts;
+    EXPECT_EQ(edges_of(r.net), c.edges) << c.facts;
     EXPECT_EQ(r.log, c.log) << c.facts;
   }
 }
@@ -384,7 +379,7 @@ TEST(CSMLReader, FileErrorsEndTheProcess) {
       {
         MOVRA_ERR = stderr;
         std::string doc = document("<csml:property key=\"k\" value=\"1\" type=\"float\"/>\n");
-        MRQ_CSML_read_fp(fmemopen(doc.data(), doc.size(), "r"));
+        MRQ_CSML_read_fp(stream_of(doc));
       },
       testing::ExitedWithCode(1), "^FATAL ERROR: MRQ_CSML_get_CSML_type\\(\\): Unknown type: float\n$");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/key_values.h"
+#include "support/text_stream.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ Parsed parse(const std::string &doc) {
   SAX_set_start(sax, on_start);
   SAX_set_end(sax, on_end);
   Parsed p;
-  // fmemopen may refuse a size of 0.
-  FILE *fp =
-      doc.empty() ? fopen("/dev/null", "r") : fmemopen(const_cast<char *>(doc.data()), doc.size(), "r");
+  FILE *fp = stream_of(doc);
   p.result = SAX_parse(sax, fp, &p.events);
   fclose(fp);
   p.outcome = sax->outcome;
@@ -138,14 +137,14 @@ TEST(SAX, NullCallbacksAreNotCalledAndARecordParsesTwice) {
   SAX *sax = SAX_new();
   std::string doc = "<a><b x=\"1\"/></a>";
   for (int round = 0; round < 2; round++) {
-    FILE *fp = fmemopen(doc.data(), doc.size(), "r");
+    FILE *fp = stream_of(doc);
     EXPECT_EQ(SAX_parse(sax, fp, nullptr), 0);
     EXPECT_EQ(sax->outcome, SAX_COMPLETE);
     fclose(fp);
     SAX_set_end(sax, on_end);
     doc = "<a>\n</a>";
     std::string events;
-    fp = fmemopen(doc.data(), doc.size(), "r");
+    fp = stream_of(doc);
     EXPECT_EQ(SAX_parse(sax, fp, &events), 0);
     fclose(fp);
     EXPECT_EQ(events, "</a>");
