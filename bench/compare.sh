@@ -36,6 +36,7 @@ RANKS_LIST=(2 3 4 5)
 RANK_THREADS=3
 work=build/bench-work
 bin=build/release/src/movral1
+paths_bench=build/release/bench/semlasso_paths_bench
 results=bench/results.md
 example=examples/all-200x128.edf
 synthetic=$work/synthetic-2000x200.edf
@@ -61,12 +62,11 @@ install_bench_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# The release binary and the path benchmark, built with the release flags.
+# The release binary and the path benchmark, both in the release tree that scripts/build.sh
+# release configures.
 build() {
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/release -j 8 --target movral1 >/dev/null
-  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON -DMOVRA_TESTS=OFF >/dev/null
-  cmake --build build/bench -j 8 --target semlasso_paths_bench >/dev/null
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMOVRA_BENCH=ON >/dev/null
+  cmake --build build/release -j 8 --target movral1 semlasso_paths_bench >/dev/null
 }
 
 # shellcheck disable=SC2054  # "self,vader" is one value
@@ -79,14 +79,14 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 field() { awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) { print $(i + 1); exit } }' "$1"; }
 verdict() { awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == "<=" ? v <= t : v >= t; print ok ? "met" : "NOT met" }'; }
 
-# "wall cpu" seconds of the fastest of RUNS runs of a command (cpu = user + system of the
-# process and its children); prints "failed" when it fails (its standard error is kept in
-# $work/failed.err).
+# "wall cpu peak" of the fastest of RUNS runs of a command: seconds (cpu = user + system of the
+# process and its children) and the peak resident kilobytes of its process; prints "failed"
+# when it fails (its standard error is kept in $work/failed.err).
 best_wall() {
-  local best="" cpu="" t0 t1 s r
+  local best="" cpu="" peak="" t0 t1 s r
   for ((r = 0; r < RUNS; ++r)); do
     t0=$(date +%s.%N)
-    if ! /usr/bin/time -o "$work/last.time" -f "%U %S" "$@" >"$work/last.out" 2>"$work/last.err"; then
+    if ! /usr/bin/time -o "$work/last.time" -f "%U %S %M" "$@" >"$work/last.out" 2>"$work/last.err"; then
       cp "$work/last.err" "$work/failed.err"
       echo failed
       return
@@ -96,9 +96,10 @@ best_wall() {
     if [[ -z $best ]] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then
       best=$s
       cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/last.time")
+      peak=$(awk '{ print $3 }' "$work/last.time")
     fi
   done
-  echo "$best $cpu"
+  echo "$best $cpu $peak"
 }
 
 run_r() { OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 Rscript bench/reference.R "$@"; }
@@ -115,14 +116,14 @@ paths_section() {
     if [[ $name == example ]]; then file=$example repeats=$PATH_REPEATS r_repeats=3 target=0.1
     else file=$synthetic repeats=3 r_repeats=1 target=0.2; fi
     mine=$work/paths-$name.bin
-    ours=$(OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$file" "$repeats" "$mine")
+    ours=$(OMP_NUM_THREADS=1 "$paths_bench" "$file" "$repeats" "$mine")
     r_out=$work/paths-$name.r.txt
     run_r paths "$file" "$r_repeats" "$mine" >"$r_out"
     local ms_ours ms_glmnet
-    ms_ours=$(echo "$ours" | awk '{ for (i = 1; i < NF; ++i) if ($i == "ms_best") print $(i + 1) }')
+    ms_ours=$(field <(echo "$ours") ms_best)
     ms_glmnet=$(field "$r_out" glmnet_ms_best)
     ratio=$(calc "%.3f" "$ms_ours / $ms_glmnet")
-    out "| $(basename "$file") | $(echo "$ours" | awk '{ print $2 }') | $ms_ours | $ms_glmnet | $ratio |" \
+    out "| $(basename "$file") | $(field <(echo "$ours") paths) | $ms_ours | $ms_glmnet | $ratio |" \
       "<= $target | $(verdict "$ratio" "<=" "$target") | $(awk '$1 == "same_selected_support" { print $2 " of " $4 }' "$r_out") |" \
       "$(calc "%.2g" "$(field "$r_out" max_coef_diff_same_support)") |"
   done
@@ -166,13 +167,12 @@ semlasso_table() {
       semlasso_failure[$name]=$(head -1 "$work/failed.err")
       continue
     fi
-    out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | $(calc "%.1f" "$glmnet / $tm") |" \
-      "$(calc "%.1f" "$huge / $tm") | $dry | $(calc "%.1f" "$glmnet / ($tm - $dry)") |" \
-      "$(calc "%.3f" "$t1 / $glmnet") | $(calc "%.1f" "$t1 / $tm") |"
     sem_ratio[$name]=$(calc "%.1f" "$glmnet / $tm")
     sem_ratio_net[$name]=$(calc "%.1f" "$glmnet / ($tm - $dry)")
     sem_one_thread[$name]=$(calc "%.3f" "$t1 / $glmnet")
     sem_speedup[$name]=$(calc "%.1f" "$t1 / $tm")
+    out "| $(basename "$file") | $t1 | $tm | $glmnet | $huge | ${sem_ratio[$name]} | $(calc "%.1f" "$huge / $tm") |" \
+      "$dry | ${sem_ratio_net[$name]} | ${sem_one_thread[$name]} | ${sem_speedup[$name]} |"
   done
   out ""
   for name in "$@"; do
@@ -223,7 +223,7 @@ recovery_section() {
 ceiling_batch() {
   local copies=$1 i pids=()
   for ((i = 0; i < copies; ++i)); do
-    OMP_NUM_THREADS=1 build/bench/bench/semlasso_paths_bench "$example" "$PATH_REPEATS" >"$work/ceiling-$i.txt" &
+    OMP_NUM_THREADS=1 "$paths_bench" "$example" "$PATH_REPEATS" >"$work/ceiling-$i.txt" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do wait "$i"; done
@@ -277,7 +277,7 @@ vkp_args() {
 vkp_seconds() {
   local t cpu dry
   # shellcheck disable=SC2046
-  read -r t cpu <<<"$(best_wall "$@" $(vkp_args))"
+  read -r t cpu _ <<<"$(best_wall "$@" $(vkp_args))"
   [[ $t != failed ]] || { echo failed; return; }
   # shellcheck disable=SC2046
   dry=$(best_wall "$@" $(vkp_args) --dryrun | cut -d' ' -f1)
@@ -376,31 +376,26 @@ all_set() {
 # One "semlasso" run on $many threads with --out-list only: "wall_seconds peak_rss_bytes", or
 # "failed" (its standard error kept in $work/failed.err).
 semlasso_peak() {
-  local file=$1 prefix=$2 t0 t1
-  t0=$(date +%s.%N)
-  if ! OMP_NUM_THREADS=$many /usr/bin/time -v -o "$work/peak.time" "$bin" "$file" -m semlasso --out-list "$prefix" \
-    >"$work/last.out" 2>"$work/last.err"; then
-    cp "$work/last.err" "$work/failed.err"
-    echo failed
-    return
-  fi
-  t1=$(date +%s.%N)
-  echo "$(calc "%.2f" "$t1 - $t0") $(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 * 1024 }' "$work/peak.time")"
+  local wall kib
+  read -r wall _ kib <<<"$(RUNS=1 OMP_NUM_THREADS=$many best_wall "$bin" "$1" -m semlasso --out-list "$2")"
+  [[ $wall != failed ]] || { echo failed; return; }
+  echo "$(calc "%.2f" "$wall") $(calc "%.0f" "$kib * 1024")"
 }
 
-# Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and sets
-# g_genes g_samples g_wall g_rss g_loop (g_wall "failed" and g_failure when ours failed).
+# Runs a genome-scale case (ours, then glmnet on 20 random targets), writes its table and the
+# line of our failure or of our time against the projected loop, and sets g_genes g_samples
+# g_wall g_rss (g_wall "failed" when ours failed).
 genome_case() {
-  local name=$1 title=$2 file=${data_file[$1]} load r_out
+  local name=$1 title=$2 file=${data_file[$1]} load r_out failure loop ratio
   g_genes=$(grep -vc '^\$' "$file")
   g_samples=$(awk -F'\t' '!/^\$/ { sub(/\t$/, ""); print NF - 1; exit }' "$file")
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   read -r g_wall g_rss <<<"$(semlasso_peak "$file" "$work/genome-$name")"
   load="$load / $(cut -d' ' -f1-3 /proc/loadavg)"
-  [[ $g_wall != failed ]] || g_failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
+  [[ $g_wall != failed ]] || failure=$(grep -m1 -E 'ERROR|FATAL' "$work/failed.err" || tail -1 "$work/failed.err")
   r_out=$work/genome-$name.r.txt
   run_r sampled "$file" 20 1 >"$r_out"
-  g_loop=$(field "$r_out" glmnet_projected_loop_s)
+  loop=$(field "$r_out" glmnet_projected_loop_s)
   out "## $title"
   out ""
   out "| data | genes x samples | ours, $many threads, s | peak RSS, GB | glmnet ms/path (20 targets) |" \
@@ -408,25 +403,22 @@ genome_case() {
   out "|---|---|---|---|---|---|---|---|"
   if [[ $g_wall == failed ]]; then
     out "| $(basename "$file") | $g_genes x $g_samples | failed | - | $(field "$r_out" glmnet_sampled_ms_per_path) |" \
-      "$(calc "%.0f" "$g_loop") | - | $load |"
+      "$(calc "%.0f" "$loop") | - | $load |"
+    out ""
+    out "- our semlasso run failed: $failure"
   else
+    ratio=$(calc "%.0f" "$loop / $g_wall")
     out "| $(basename "$file") | $g_genes x $g_samples | $g_wall | $(calc "%.2f" "$g_rss / 1e9") |" \
-      "$(field "$r_out" glmnet_sampled_ms_per_path) | $(calc "%.0f" "$g_loop") | $(calc "%.0f" "$g_loop / $g_wall") | $load |"
+      "$(field "$r_out" glmnet_sampled_ms_per_path) | $(calc "%.0f" "$loop") | $ratio | $load |"
+    out ""
+    out "- completes on $many threads in at most 1/50 of the projected glmnet loop: 1/$ratio" \
+      "$(verdict "$ratio" ">=" 50)."
   fi
-  out ""
-}
-
-# "ours <= 1/50 of the projected loop" line of a genome-scale case.
-genome_time_verdict() {
-  local ratio
-  ratio=$(calc "%.0f" "$g_loop / $g_wall")
-  out "- completes on $many threads in at most 1/50 of the projected glmnet loop: 1/$ratio" \
-    "$(verdict "$ratio" ">=" 50)."
 }
 
 genome_notes() {
   out "Ours: the whole process (MPI start, reading, standardising, all $g_genes regressions, list"
-  out "files only), one run; peak RSS = maximum resident set size from /usr/bin/time -v (GB = 1e9"
+  out "files only), one run; peak RSS = maximum resident set size from /usr/bin/time (GB = 1e9"
   out "bytes). glmnet: the paths of 20 random targets (seed 1), each on all other genes, as in"
   out "section 1 (rows standardised, no intercept, standardize=FALSE, 100 penalties down to 0.1"
   out "of the largest, pmax n/2), timed one by one on one core; projected loop = their mean x"
@@ -437,10 +429,7 @@ genome_notes() {
 genome_all_section() {
   all_set
   genome_case all "4a. Genome scale, real: the whole ALL leukaemia set, \"semlasso\", --out-list only"
-  if [[ $g_wall == failed ]]; then
-    out "- our semlasso run failed: $g_failure"
-  else
-    genome_time_verdict
+  if [[ $g_wall != failed ]]; then
     out "- peak resident memory under 3 GB: $(calc "%.2f" "$g_rss / 1e9") GB $(verdict "$g_rss" "<=" 3e9)."
   fi
   out ""
@@ -456,10 +445,7 @@ genome_synthetic_section() {
   data=$(calc "%.0f" "16 * $n * $p")
   workspaces=$(calc "%.0f" "$many * 8 * $p * ($n + int($n / 2))")
   bound=$(calc "%.0f" "$gram + $data + $workspaces")
-  if [[ $g_wall == failed ]]; then
-    out "- our semlasso run failed: $g_failure"
-  else
-    genome_time_verdict
+  if [[ $g_wall != failed ]]; then
     out "- peak resident memory at most 1.5 x (Gram matrix $(calc "%.2f" "$gram / 1e9") GB + data" \
       "$(calc "%.3f" "$data / 1e9") GB + $many workspaces $(calc "%.2f" "$workspaces / 1e9") GB =" \
       "$(calc "%.2f" "$bound / 1e9") GB): $(calc "%.2f" "$g_rss / 1e9") GB = $(calc "%.2f" "$g_rss / $bound") x" \

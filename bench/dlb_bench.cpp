@@ -1,7 +1,7 @@
 // Dispatch rate of the load balancer: empty tasks per second through the master.
 //
-//   mpirun -np 4 -x OMP_NUM_THREADS=3 build/bench/bench/dlb_bench [tasks]
-//   mpirun -np 1 -x OMP_NUM_THREADS=14 build/bench/bench/dlb_bench [tasks]
+//   mpirun -np 4 -x OMP_NUM_THREADS=3 build/release/bench/dlb_bench [tasks]
+//   mpirun -np 1 -x OMP_NUM_THREADS=14 build/release/bench/dlb_bench [tasks]
 //
 // Each run times, on rank 0 and after a barrier, three task farms of the same size:
 // a reference exchange written directly against MPI in the master/worker pattern

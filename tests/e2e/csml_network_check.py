@@ -14,14 +14,14 @@ The environment gives MOVRAL1, MPIRUN, MPIRUN_FLAGS and SOURCE_DIR.
 import glob
 import math
 import os
-import shlex
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from harness import EXAMPLE, launch
+
 CSML = "{http://www.csml.org/csml/version3}"
-EXAMPLE = os.path.join(os.environ["SOURCE_DIR"], "examples", "all-200x128.edf")
 
 
 def fail(message):
@@ -44,10 +44,7 @@ def gene_names(path):
 
 
 def run(folder, mpi_ranks):
-    command = [os.environ["MOVRAL1"], "-m", "semlasso", "--out-CSML", "net.csml", "--out-list", "list", EXAMPLE]
-    if mpi_ranks:
-        command = [os.environ["MPIRUN"], "-np", str(mpi_ranks)] + shlex.split(os.environ["MPIRUN_FLAGS"]) + \
-                  ["-x", "OMP_NUM_THREADS=2"] + command
+    command = launch(["-m", "semlasso", "--out-CSML", "net.csml", "--out-list", "list", EXAMPLE], mpi_ranks)
     done = subprocess.run(command, cwd=folder, env=dict(os.environ, OMP_NUM_THREADS="2"),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:

@@ -12,19 +12,20 @@ mpirun) and the files the run leaves beside its fixtures. Read-only and full
 file systems are small tmpfs mounts made for the row (as root) and always
 unmounted. The environment is the one run_case.py reads.
 """
+import contextlib
 import errno
+import functools
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 import xml.parsers.expat
 from dataclasses import dataclass, field
 
-from run_case import EXAMPLE, FIXTURES, launch
+from harness import EXAMPLE, FIXTURES, Failure, check, launch, table_main, tmpfs, write_renamed
 
-SKIPPED = 77
 NP3 = 3
 
 
@@ -42,28 +43,11 @@ class Row:
     np3: dict = field(default_factory=dict)     # what differs under mpirun -np 3 (code, line, files)
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(cond, msg):
-    if not cond:
-        raise Failure(msg)
-
-
 # ---------------------------------------------------------------- fixtures
 
 def example_lines(genes):
     with open(EXAMPLE) as f:
         return [next(f) for _ in range(genes + 1)]
-
-
-def write_renamed(path, lines, names):
-    """Writes the EDF lines with the gene names of the data lines replaced by names (bytes)."""
-    with open(path, "wb") as out:
-        out.write(lines[0].encode())
-        for line, name in zip(lines[1:], names):
-            out.write(name + line[line.index("\t"):].encode())
 
 
 def folder(name):
@@ -121,7 +105,7 @@ def check_csml_parses(work):
             parser.ParseFile(f)
         except xml.parsers.expat.ExpatError as e:
             raise Failure(f"n.csml is not well-formed XML: {e}")
-    expect(sorted(names) == sorted(["bad\ufffdone", "caf\ufffd", "s\ufffd", "ok"]), f"entity names {names}")
+    check(sorted(names) == sorted(["bad\ufffdone", "caf\ufffd", "s\ufffd", "ok"]), f"entity names {names}")
 
 
 def nul_edf_fixture(work):
@@ -217,25 +201,29 @@ ROWS = [
 # ---------------------------------------------------------------- running
 
 
-class MountRefused(Exception):
-    pass
+@contextlib.contextmanager
+def mounted(work, mounts):
+    """For the block, a 512 KiB tmpfs at each folder of mounts (folder -> kind), read-only
+    (kind "ro") or filled to the last byte (kind "full")."""
+    with contextlib.ExitStack() as stack:
+        for path, kind in mounts.items():
+            path = os.path.join(work, path)
+            os.makedirs(path)
+            stack.enter_context(tmpfs(path, "size=512k,mode=0777" + (",ro" if kind == "ro" else "")))
+            if kind == "full":
+                fill(path)
+        yield
 
 
-def mount(path, kind):
-    """A 512 KiB tmpfs at path, read-only or filled to the last byte."""
-    os.makedirs(path)
-    options = "size=512k,mode=0777" + (",ro" if kind == "ro" else "")
-    done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path], capture_output=True, text=True)
-    if done.returncode != 0:
-        raise MountRefused(done.stderr.strip() or f"mount exited with {done.returncode}")
-    if kind == "full":
-        with open(os.path.join(path, "filler"), "wb", buffering=0) as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-            except OSError as e:
-                if e.errno != errno.ENOSPC:
-                    raise
+def fill(path):
+    """Fills the file system at path to its last byte."""
+    with open(os.path.join(path, "filler"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError as e:
+            if e.errno != errno.ENOSPC:
+                raise
 
 
 def files_left(work, fixtures):
@@ -259,55 +247,31 @@ def run_row(row, np, work):
     fixtures = {os.path.basename(f) for f in row.fixtures}
     if row.setup:
         row.setup(work)
-    for path, kind in row.mounts.items():
-        mount(os.path.join(work, path), kind)
-    command = launch(os.environ["MOVRAL1"], row.args, np)
-    done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
-                          env=dict(os.environ, OMP_NUM_THREADS="1"))
-    stderr = done.stderr.decode(errors="replace")
-    # A run that ends well writes its lines to its log: standard error alone, "log" under mpirun.
-    shown = stderr
-    if expected["code"] == 0 and np:
-        with open(os.path.join(work, "log"), "rb") as f:
-            shown = f.read().decode(errors="replace")
-    try:
-        expect(done.returncode == expected["code"], f"exit status {done.returncode}, expected {expected['code']}")
-        line = expected["line"]
-        expect(any(line.fullmatch(l) if isinstance(line, re.Pattern) else l == line for l in shown.splitlines()),
-               f"no line matching {expected['line']!r}")
-        left = files_left(work, fixtures)
-        expect(left == sorted(expected["files"]), f"files left {left}, expected {sorted(expected['files'])}")
-        if row.check:
-            row.check(work)
-    except Failure as e:
-        raise Failure(f"{' '.join(command)}: {e}\n--- stderr:\n{stderr[-3000:]}\n--- log:\n{shown[-2000:]}")
+    with mounted(work, row.mounts):
+        command = launch(shlex.split(row.args), np)
+        done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                              env=dict(os.environ, OMP_NUM_THREADS="1"))
+        stderr = done.stderr.decode(errors="replace")
+        # A run that ends well writes its lines to its log: standard error alone, "log" under mpirun.
+        shown = stderr
+        if expected["code"] == 0 and np:
+            with open(os.path.join(work, "log"), "rb") as f:
+                shown = f.read().decode(errors="replace")
+        try:
+            check(done.returncode == expected["code"], f"exit status {done.returncode}, expected {expected['code']}")
+            line = expected["line"]
+            check(any(line.fullmatch(l) if isinstance(line, re.Pattern) else l == line for l in shown.splitlines()),
+                  f"no line matching {expected['line']!r}")
+            left = files_left(work, fixtures)
+            check(left == sorted(expected["files"]), f"files left {left}, expected {sorted(expected['files'])}")
+            if row.check:
+                row.check(work)
+        except Failure as e:
+            raise Failure(f"{' '.join(command)}: {e}\n--- stderr:\n{stderr[-3000:]}\n--- log:\n{shown[-2000:]}")
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(f"{r.name}.np{n}" for r in ROWS for n in (1, NP3)))
-        return 0
-    name, _, np_text = sys.argv[1].rpartition(".np")
-    row = {r.name: r for r in ROWS}[name]
-    np = 0 if np_text == "1" else int(np_text)
-    work = tempfile.mkdtemp(prefix=f"failures-{name}-")
-    try:
-        run_row(row, np, work)
-    except MountRefused as e:
-        print(f"SKIPPED {sys.argv[1]}: a tmpfs cannot be mounted here ({e})")
-        return SKIPPED
-    except Failure as e:
-        print(f"FAILED {sys.argv[1]}: {e}")
-        return 1
-    finally:
-        for path in row.mounts:
-            target = os.path.join(work, path)
-            if os.path.ismount(target):
-                subprocess.run(["umount", "-l", target], check=False)
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"PASSED {sys.argv[1]}")
-    return 0
+CASES = {f"{r.name}.np{n}": functools.partial(run_row, r, 0 if n == 1 else n) for r in ROWS for n in (1, NP3)}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(table_main(CASES, "failures"))

@@ -13,20 +13,12 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
+from harness import check, launch, table_main, tmpfs
+
 MiB = 1 << 20
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, msg):
-    if not cond:
-        raise Failure(msg)
 
 
 def write_edf(path, genes, samples):
@@ -43,17 +35,20 @@ def write_edf(path, genes, samples):
             out.write(f"G{g + 1:05d}\t" + "\t".join(f"{v:f}" for v in x[g]) + "\n")
 
 
+def movral1(args, cwd, np_=0, threads=1, mca=(), wrap=()):
+    """movral1 (under mpirun -np np_ with extra --mca pairs when np_), each process started
+    through `wrap`: exit status and standard error."""
+    p = subprocess.run(launch(args, np_, mca, wrap), cwd=cwd, env=dict(os.environ, OMP_NUM_THREADS=str(threads)),
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240)
+    return p.returncode, p.stderr
+
+
 def run(args, cwd, limit, np_=0, threads=1):
     """movral1 under an address-space limit of `limit` bytes (each rank under mpirun):
     exit status, standard error, peak resident kilobytes."""
-    cmd = ["/usr/bin/time", "-f", "PEAK %M", "prlimit", f"--as={limit}", os.environ["MOVRAL1"]] + args
-    if np_:
-        cmd = [os.environ["MPIRUN"], "-np", str(np_)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
-              ["-x", "OMP_NUM_THREADS"] + cmd
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, timeout=240)
-    peaks = [int(k) for k in re.findall(r"^PEAK (\d+)$", p.stderr, re.M)]
-    return p.returncode, p.stderr, max(peaks, default=0)
+    code, log = movral1(args, cwd, np_, threads, wrap=["/usr/bin/time", "-f", "PEAK %M", "prlimit", f"--as={limit}"])
+    peaks = [int(k) for k in re.findall(r"^PEAK (\d+)$", log, re.M)]
+    return code, log, max(peaks, default=0)
 
 
 def commas(v):
@@ -134,17 +129,6 @@ def shared_gram_or_rows(work):
     check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
 
 
-def mpirun(np_, args, cwd, mca=(), wrap=()):
-    """movral1 under mpirun -np np_ with extra --mca pairs, each rank started through `wrap`:
-    exit status and standard error."""
-    cmd = [os.environ["MPIRUN"], "-np", str(np_)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
-          [w for name, value in mca for w in ("--mca", name, value)] + ["-x", "OMP_NUM_THREADS"] + \
-          list(wrap) + [os.environ["MOVRAL1"]] + args
-    p = subprocess.run(cmd, cwd=cwd, env=dict(os.environ, OMP_NUM_THREADS="1"), stdin=subprocess.DEVNULL,
-                       capture_output=True, text=True, timeout=240)
-    return p.returncode, p.stderr
-
-
 def sorted_list(path):
     with open(path) as f:
         return sorted(f.read().splitlines())
@@ -157,15 +141,9 @@ def workers_list(folder):
 
 def one_process_list(work):
     os.mkdir(os.path.join(work, "one"))
-    p = subprocess.run([os.environ["MOVRAL1"], "-m", "semlasso", "--out-list", "r", "../d.edf"],
-                       cwd=os.path.join(work, "one"), env=dict(os.environ, OMP_NUM_THREADS="1"),
-                       capture_output=True, text=True, timeout=240)
-    check(p.returncode == 0, f"one process: exit {p.returncode}\n{p.stderr[-3000:]}")
+    code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "one"))
+    check(code == 0, f"one process: exit {code}\n{log[-3000:]}")
     return sorted_list(os.path.join(work, "one", "r.000000"))
-
-
-class MountRefused(Exception):
-    pass
 
 
 def small_backing_directory(work):
@@ -175,18 +153,12 @@ def small_backing_directory(work):
     write_edf(os.path.join(work, "d.edf"), 2000, 30)
     shm = os.path.join(work, "shm")
     os.mkdir(shm)
-    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m,mode=0777", "tmpfs", shm],
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        raise MountRefused(done.stderr.strip() or f"mount exited with {done.returncode}")
-    try:
+    with tmpfs(shm, "size=16m,mode=0777"):
         os.mkdir(os.path.join(work, "np3"))
-        code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
-                           mca=[("osc_sm_backing_directory", shm)])
+        code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
+                            mca=[("osc_sm_backing_directory", shm)])
         check(code == 0, f"exit {code}\n{log[-3000:]}")
         check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
-    finally:
-        subprocess.run(["umount", "-l", shm], check=False)
     rows = one_process_list(work)
     check(len(rows) > 500, "too few coefficients to compare")
     check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
@@ -203,8 +175,8 @@ def rank_under_address_space_limit(work):
     os.mkdir(os.path.join(work, "np3"))
     limit = 250 * MiB
     wrap = ["sh", "-c", f'[ "$OMPI_COMM_WORLD_RANK" = 2 ] && exec prlimit --as={limit} "$@"; exec "$@"', "rank"]
-    code, log = mpirun(3, ["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
-                       mca=[("osc_sm_backing_directory", shm)], wrap=wrap)
+    code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
+                        mca=[("osc_sm_backing_directory", shm)], wrap=wrap)
     check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
     if code == 1:
         check(NEEDS.search(log) is not None, f"exit 1 without the memory ERROR\n{log[-3000:]}")
@@ -225,22 +197,5 @@ CASES = {
 }
 
 
-def main():
-    if sys.argv[1] == "--list":
-        print(";".join(CASES))
-        return 0
-    with tempfile.TemporaryDirectory(prefix="movral1-memory-") as work:
-        try:
-            CASES[sys.argv[1]](work)
-        except MountRefused as e:
-            print(f"SKIPPED {sys.argv[1]}: a tmpfs cannot be mounted here ({e})")
-            return 77
-        except Failure as e:
-            print(f"FAILED: {e}")
-            return 1
-    print("PASSED")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(table_main(CASES, "movral1-memory"))

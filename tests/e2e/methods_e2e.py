@@ -13,16 +13,12 @@ matrices, and independence of the process and thread counts.
 import glob
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "fixtures")
-SOURCE = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
-EXAMPLE = os.path.join(SOURCE, "examples", "all-200x128.edf")
+from harness import EXAMPLE, FIXTURES, check, launch, table_main, write_renamed
+
 SMALL = os.path.join(FIXTURES, "methods_small.edf")
 TARGETS = os.path.join(FIXTURES, "methods_targets.txt")
 MODULATORS = os.path.join(FIXTURES, "methods_modulators.txt")
@@ -33,22 +29,10 @@ SHAPES = [(0, 1), (0, 8), (2, 2), (4, 2)]
 SEM_LINE = re.compile(r"^\d+\t\d+\t-?\d+\.\d{6}$")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, msg):
-    if not cond:
-        raise Failure(msg)
-
-
 def run(args, cwd, np=0, threads=1, code=0):
     """Runs movral1 with args; returns its standard error."""
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    cmd = [os.environ["MOVRAL1"]] + args
-    if np:
-        cmd = [os.environ["MPIRUN"], "-np", str(np)] + os.environ.get("MPIRUN_FLAGS", "").split() + \
-              ["-x", "OMP_NUM_THREADS"] + cmd
+    cmd = launch(args, np)
     p = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, timeout=240)
     check(p.returncode == code, f"{' '.join(cmd)}: exit {p.returncode}, expected {code}\n{p.stderr[-3000:]}")
     return p.stderr
@@ -219,12 +203,9 @@ def case_sem_network_option(work):
 
 def unsafe_names_fixture(work):
     """Gene names that would leave the folder or repeat one another."""
-    lines = open(SMALL).read().splitlines()
-    names = ["../up", "a/b", ".", "..", "dup", "dup", "G7", "G8", "M1", "M2"]
-    with open(os.path.join(work, "names.edf"), "w") as f:
-        f.write(lines[0] + "\n")
-        for name, line in zip(names, lines[1:]):
-            f.write(name + line[line.index("\t"):] + "\n")
+    with open(SMALL) as f:
+        write_renamed(os.path.join(work, "names.edf"), f.readlines(),
+                      [b"../up", b"a/b", b".", b"..", b"dup", b"dup", b"G7", b"G8", b"M1", b"M2"])
     return "names.edf"
 
 
@@ -438,21 +419,5 @@ def case_vkp_option_errors(work):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(CASES))
-        return 0
-    name = sys.argv[1]
-    work = tempfile.mkdtemp(prefix=f"methods_{name}_")
-    try:
-        CASES[name](work)
-    except Failure as e:
-        print(f"FAILED {name}: {e}\n(files kept in {work})")
-        return 1
-    shutil.rmtree(work)
-    print(f"PASSED {name}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(table_main(CASES, "methods", keep_failed=True))

@@ -23,21 +23,12 @@ import tempfile
 
 import networkx as nx
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", ".."))
+from harness import SOURCE, Failure, check
+
 README = os.path.join(SOURCE, "README.md")
 FENCE_OPEN = re.compile(r"^```(\w+)\s*$")
 MARKER = re.compile(r"^<!-- readme-test: (\w+) -->$")
 BLOCK_SECONDS = 120
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, msg):
-    if not cond:
-        raise Failure(msg)
 
 
 def readme_blocks(path):

@@ -19,10 +19,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURES = os.path.join(HERE, "fixtures")
-EXAMPLE = os.path.join(os.environ.get("SOURCE_DIR", os.path.join(HERE, "..", "..")), "examples",
-                       "all-200x128.edf")
+from harness import EXAMPLE, FIXTURES, launch
 
 START = ["Movra-L1  ver. 0.7.0", "MPI size = 1,  MPI rank = 0"]
 SMALL_READ = ["Reading the input file: small.edf", "  4 nodes  x  5 samples read.",
@@ -398,31 +395,22 @@ def compare(expect, lines):
     return walk(0, 0)
 
 
-def launch(binary, args, np):
-    command = [binary] + shlex.split(args)
-    if np:
-        command = ([os.environ["MPIRUN"], "-np", str(np)] + shlex.split(os.environ.get("MPIRUN_FLAGS", ""))
-                   + ["-x", "OMP_NUM_THREADS=1"] + command)
-    return command
-
-
 def run(case):
-    binary = os.environ["MOVRAL1"]
-    # One computing thread, as under mpirun above: the order of the records in a list file
+    # One computing thread, every rank's too: the order of the records in a list file
     # (which the validation cases read back) then does not depend on thread scheduling.
     env = dict(os.environ, OMP_NUM_THREADS="1")
     with tempfile.TemporaryDirectory(prefix=f"movral1-{case.name}-") as work:
         for f in case.fixtures:
             shutil.copy(f if os.path.isabs(f) else os.path.join(FIXTURES, f), work)
         for args in case.before:
-            earlier = subprocess.run(launch(binary, args, case.np), cwd=work, stdin=subprocess.DEVNULL,
+            earlier = subprocess.run(launch(shlex.split(args), case.np), cwd=work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, timeout=300, env=env)
             if earlier.returncode != 0:
                 print(f"the run {args} before the case ended with {earlier.returncode}:\n{earlier.stderr}")
                 return 1
         if case.edit:
             case.edit(work)
-        command = launch(binary, case.args, case.np)
+        command = launch(shlex.split(case.args), case.np)
         began = time.monotonic()
         done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=max(case.max_seconds, 1) * 3, env=env)
