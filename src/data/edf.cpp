@@ -246,6 +246,9 @@ void EdfReader::data_line(char *text, int line) {
     } else if (!parse_value(field, &v)) {
       movra_data::fail_not_a_number(source_, line, field);
     } else if (s_.log) {
+      // A gene with a value of no logarithm would drop out of every regression unnoticed.
+      if (!(v > 0.0))
+        MRQ_fatal("ERROR: Cannot take the logarithm of %s at line %d of %s.\n", field, line, source_);
       v = std::log(v);
     }
     values_.push_back(v);
@@ -260,6 +263,7 @@ MRQ_Data *EdfReader::finish() {
   if (names_.empty()) MRQ_fatal("ERROR: MRQ_EDF: %s: no data lines\n", source_);
   const int p = static_cast<int>(names_.size());
   const int n = static_cast<int>(value_count_);
+  if (n == 0) movra_data::fail_no_sample(source_);  // every column filtered out by the TypeID row
   movra_data::print_read_size(p, n);
 
   MRQ_Data *d = MRQ_Data_new();

@@ -18,6 +18,7 @@
 
 using movra_data::check_no_nul;
 using movra_data::count_fields;
+using movra_data::fail_no_sample;
 using movra_data::fail_not_a_number;
 using movra_data::parse_value;
 using movra_data::split_in_place;
@@ -179,6 +180,7 @@ MRQ_Data *read_regular(FILE *fp, const MatrixSettings &s, char delim, const char
     const size_t count = count_fields(line.buf, delim);
     if (n < 0) {
       if (lc >= 2 && count == 1) MRQ_fatal("ERROR: file broken at line %d.\n", L);
+      if (count == static_cast<size_t>(lc)) fail_no_sample(source);
       if (count < static_cast<size_t>(lc) + 1)
         MRQ_fatal("ERROR: %s: line %d: no value after %d label columns\n", source, L, lc);
       n = static_cast<int>(count) - lc;
@@ -279,6 +281,7 @@ MRQ_Data *read_trans(FILE *fp, int trans, int label_columns, int header_rows, ch
   if (lines <= lead_lines)
     MRQ_fatal("ERROR: %s: no data lines after %zu leading lines\n", source, lead_lines);
   const size_t width = MRQ_StrMatrix_cols(t, lead_lines);
+  if (!trans && width == lead_fields) fail_no_sample(source);  // node lines of label fields only
   if (width <= lead_fields)
     MRQ_fatal("ERROR: %s: line %zu: no value after %zu leading fields\n", source, lead_lines + 1,
               lead_fields);

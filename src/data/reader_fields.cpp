@@ -41,6 +41,8 @@ void fail_not_a_number(const char *source, int line, const char *field) {
   MRQ_fatal("ERROR: %s: line %d: not a number: \"%s\"\n", source, line, field);
 }
 
+void fail_no_sample(const char *source) { MRQ_fatal("ERROR: No sample in %s.\n", source); }
+
 void check_no_nul(const char *text, size_t length, int line, const char *source) {
   if (strlen(text) < length) MRQ_fatal("ERROR: NUL byte in line %d of %s\n", line, source);
 }

@@ -29,6 +29,9 @@ bool parse_value(const char *field, double *value);
 // Ends the process with the error for a value field that is no number.
 [[noreturn]] void fail_not_a_number(const char *source, int line, const char *field);
 
+// Ends the process with the error for a data set left without a value column.
+[[noreturn]] void fail_no_sample(const char *source);
+
 // Ends the process with "ERROR: NUL byte in line %d of %s" when the line read
 // holds a NUL byte before its length (strlen(text) < length): such a line would
 // otherwise be cut short or pass for a blank one. Local.

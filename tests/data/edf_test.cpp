@@ -194,6 +194,17 @@ TEST_F(EdfReader, BadInputEndsTheRun) {
       {"nan outside the NA keyword", "g1\t1\t-nan\n", nullptr, "ERROR: %p: line 1: not a number: \"-nan\"\n"},
       {"infinite value", "g1\t1\t2\n\ng2\t-inf\t2\n", nullptr, "ERROR: %p: line 3: not a number: \"-inf\"\n"},
       {"overflowing value", "g1\t1e999\t2\n", nullptr, "ERROR: %p: line 1: not a number: \"1e999\"\n"},
+      // A value without a logarithm is named as the file has it; its gene was dropped unnoticed.
+      {"logarithm of zero", "g1\t1\t2\n#c\ng2\t3\t0.000\n", "log=on",
+       "ERROR: Cannot take the logarithm of 0.000 at line 3 of %p.\n"},
+      {"logarithm of a negative value", "g1\t-1.5e2\t2\n", "log=on",
+       "ERROR: Cannot take the logarithm of -1.5e2 at line 1 of %p.\n"},
+      {"logarithm of minus zero", "g1\t1\t-0\n", "log=on",
+       "ERROR: Cannot take the logarithm of -0 at line 1 of %p.\n"},
+      {"logarithm of a value that underflows to zero", "g1\t1e-400\t1\n", "log=on",
+       "ERROR: Cannot take the logarithm of 1e-400 at line 1 of %p.\n"},
+      // Every column filtered out: the data set would have genes but no sample.
+      {"no value column", "@TypeID\tinfo\tInfo\ng1\t1\t2\ng2\t3\t4\n", nullptr, "ERROR: No sample in %p.\n"},
       {"no data lines", "$Version\t1.0\n@a\t1\n", nullptr, "ERROR: MRQ_EDF: %p: no data lines\n"},
       {"empty file", "", nullptr, "ERROR: MRQ_EDF: %p: no data lines\n"},
       {"name without values", "g1\t1\ng2\n", nullptr,

@@ -115,6 +115,22 @@ def nul_edf_fixture(work):
         f.writelines(lines)
 
 
+def zero_in_gene_fixture(work):
+    lines = example_lines(20)
+    fields = lines[5].split("\t")
+    fields[3] = "0.0"  # gene 5, line 6; its gene was dropped without a word under log=on
+    lines[5] = "\t".join(fields)
+    with open(os.path.join(work, "zero.edf"), "w") as f:
+        f.writelines(lines)
+
+
+def info_columns_fixture(work):
+    with open(os.path.join(FIXTURES, "small.edf")) as f:
+        lines = f.readlines()
+    with open(os.path.join(work, "info.edf"), "w") as f:
+        f.writelines(lines[:1] + ["@TypeID" + "\tinfo" * 5 + "\n"] + lines[1:])
+
+
 TEN_GENES = "methods_small.edf"  # enough samples that coefficients are kept for the list files
 SMALL_TSV = open(os.path.join(FIXTURES, "small.tsv")).read()
 VALIDATION = ("-z modulator_list.txt -S final_samples.txt --fix-final-mui --v1 list3_reference.txt"
@@ -174,6 +190,14 @@ ROWS = [
     Row("matrix_line_with_nul", "-m semlasso -t matrix nul.tsv", 1, "ERROR: NUL byte in line 2 of nul.tsv",
         files=("nul.tsv",), fixtures=(), setup=text_file("nul.tsv", SMALL_TSV.replace("\t2.0\t1.0", "\t2.0\0\t1.0", 1)
                                                           .encode())),
+    # A logarithm the reader cannot take, and data sets left without a sample.
+    Row("edf_logarithm_of_zero", "-m semlasso --input-args log=on zero.edf", 1,
+        "ERROR: Cannot take the logarithm of 0.0 at line 6 of zero.edf.", files=("zero.edf",), fixtures=(),
+        setup=zero_in_gene_fixture),
+    Row("edf_every_column_info", "-m semlasso info.edf", 1, "ERROR: No sample in info.edf.",
+        files=("info.edf",), fixtures=(), setup=info_columns_fixture),
+    Row("matrix_modulators_of_labels_only", "-Z labels.tsv --Z-type matrix small.edf", 1,
+        "ERROR: No sample in labels.tsv.", files=("labels.tsv",), setup=text_file("labels.tsv", b"g1\tA\ng2\tB\n")),
     # Dry-run rates: negative or not finite are errors, a tiny one no overflow.
     Row("dryrun_time_negative", "-m semlasso --dryrun --dryrun-time -1 small.edf", 1,
         "ERROR: --dryrun-time must be a finite number >= 0.", np3={"files": ()}),
