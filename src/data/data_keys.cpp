@@ -1,10 +1,12 @@
 #include "data/data_keys.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
+#include "core/checked_alloc.h"
 #include "core/log.h"
 #include "data/data_values.h"
 
@@ -50,17 +52,25 @@ void sort_samples(MRQ_Data *d, MRQ_IntArray *first, MRQ_IntArray *second, const 
   d->secondary = secondary;
 }
 
-// Counts of each ID 1 .. the largest; an ID below 1 ends the process.
+// Counts of each ID 1 .. the largest, in one list sized at once; an ID below 1
+// ends the process, and so does a list too large for memory.
 MRQ_IntArray *count_ids(const MRQ_Data *d, const MRQ_IntArray *ids, const char *kind, const char *where) {
   if (d->primary == nullptr || d->secondary == nullptr) return nullptr;
-  MRQ_IntArray *counts = MRQ_IntArray_new();
+  int largest = 0;
   for (size_t s = 0; s < ids->size; s++) {
     const int t = ids->data[s];
     if (t < 1)
       MRQ_fatal("ERROR: %s(): %s ID contains %d at the %zu-th value column.\n", where, kind, t, s + 1);
-    while (counts->size < static_cast<size_t>(t)) MRQ_IntArray_add(counts, 0);
-    counts->data[t - 1]++;
+    largest = std::max(largest, t);
   }
+  MRQ_IntArray *counts = MRQ_IntArray_new();
+  if (largest > 0) {
+    const size_t entries = static_cast<size_t>(largest);
+    counts->data = static_cast<int *>(movra::checked_alloc(entries, 1, sizeof(int), where));
+    memset(counts->data, 0, entries * sizeof(int));
+    counts->size = counts->capacity = entries;
+  }
+  for (size_t s = 0; s < ids->size; s++) counts->data[ids->data[s] - 1]++;
   return counts;
 }
 

@@ -3,8 +3,9 @@
 // The key lists come from the "edf" reader: primary and secondary hold one ID
 // per sample; the queries read the primary ID as a sample's time point and the
 // secondary ID as its series. New lists returned belong to the caller. One
-// thread; messages go to MOVRA_ERR; an ID below 1 in a counting query ends the
-// process with exit code 1.
+// thread; messages go to MOVRA_ERR; an ID below 1 in a counting query, or a
+// count list too large for memory ("FATAL ERROR: <query>(): memory allocation
+// failure."), ends the process with exit code 1.
 #pragma once
 
 #include <cstdint>

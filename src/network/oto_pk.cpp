@@ -15,47 +15,54 @@ constexpr size_t NIL = MRQ_PCGRAPH_NIL;
 
 enum class Update { none, reorder };
 
-// The bounded depth-first search shared by both directions, on an explicit stack
-// of (node, next list slot) frames: it visits the nodes in the order a recursive
-// search would and stops at the first neighbour whose position is the bound.
-// Forward: children with positions below bound; backward: parents above it.
+// The bounded depth-first search shared by both directions, on the order's
+// stack of list cursors (one per node on the search path, the next slot of its
+// list to look at): it visits the nodes in the order a recursive search would
+// and stops at the first neighbour whose position is the bound. Forward:
+// children with positions below bound; backward: parents above it.
 template <bool forward>
 int bounded_search(OTO_PK *o, int v, const MRQ_PCGraph *g, int bound) {
-  struct Frame {
-    int node;
-    size_t next;
-  };
-  std::vector<Frame> stack;
   const char *function = forward ? "OTO_PK_dfs_f" : "OTO_PK_dfs_b";
   const MRQ_PCGraph_edge_t *slots = g->edges;  // the lists are walked in place: this is the hot loop
   OTO_PK_delta_t *delta = forward ? o->delta_f : o->delta_b;
   int32_t &count = forward ? o->n_f : o->n_b;
+  size_t *stack = o->stack;
+  size_t depth = 0;
   auto visit = [&](int u) {
     // Each search meets a node once; a list already full means n_f or n_b was
-    // not reset since the last search.
+    // not reset since the last search. The stack is never deeper than the list.
     if (count >= o->n) MRQ_fatal("FATAL ERROR: %s(): search list already holds %d nodes.\n", function, o->n);
     o->visited[u] = 1;
     delta[count++] = {u, o->ord[u]};
-    stack.push_back({u, forward ? slots[u].ch_next : slots[u].pa_next});
+    stack[depth++] = forward ? slots[u].ch_next : slots[u].pa_next;
   };
   movra::network::check_node_index(v, static_cast<size_t>(o->n), function);
   movra::network::check_node_index(v, g->n, function);
   visit(v);
-  while (!stack.empty()) {
-    Frame &top = stack.back();
-    if (top.next == NIL) {
-      stack.pop_back();
+  while (depth > 0) {
+    size_t &next = stack[depth - 1];
+    if (next == NIL) {
+      depth--;
       continue;
     }
-    const MRQ_PCGraph_edge_t &e = slots[top.next];
+    const MRQ_PCGraph_edge_t &e = slots[next];
     const int w = forward ? e.ch : e.pa;
-    top.next = forward ? e.ch_next : e.pa_next;
+    next = forward ? e.ch_next : e.pa_next;
     if (w < 0) continue;
     movra::network::check_node_index(w, static_cast<size_t>(o->n), function);  // g may have more nodes
     if (o->ord[w] == bound) return 1;
     if (!o->visited[w] && (forward ? o->ord[w] < bound : o->ord[w] > bound)) visit(w);
   }
   return 0;
+}
+
+// Only the nodes in the search lists carry marks: the searches mark exactly the
+// nodes they append.
+void clear_marks(OTO_PK *o) {
+  for (int32_t k = 0; k < o->n_f; k++) o->visited[o->delta_f[k].node] = 0;
+  for (int32_t k = 0; k < o->n_b; k++) o->visited[o->delta_b[k].node] = 0;
+  o->n_f = 0;
+  o->n_b = 0;
 }
 
 void check_ends(const OTO_PK *o, const char *function, int x, int y) {
@@ -69,9 +76,7 @@ int edge_test(OTO_PK *o, int x, int y, const MRQ_PCGraph *g, Update update) {
   const int lb = o->ord[y];
   const int ub = o->ord[x];
   if (lb >= ub) return 0;
-  o->n_f = 0;
-  o->n_b = 0;
-  memset(o->visited, 0, static_cast<size_t>(o->n) * sizeof(int));
+  clear_marks(o);
   if (OTO_PK_dfs_f(o, y, g, ub)) return 1;
   if (OTO_PK_dfs_b(o, x, g, lb)) return 1;
   if (update == Update::reorder) OTO_PK_reorder(o);
@@ -88,6 +93,7 @@ OTO_PK *OTO_PK_new(int n) {
   o->visited = o->ord + count;
   o->delta_f = static_cast<OTO_PK_delta_t *>(malloc((count > 0 ? 2 * count : 1) * sizeof(OTO_PK_delta_t)));
   o->delta_b = o->delta_f + count;
+  o->stack = static_cast<size_t *>(malloc((count > 0 ? count : 1) * sizeof(size_t)));
   for (int i = 0; i < n; i++) o->ord[i] = i;
   return o;
 }
@@ -122,6 +128,7 @@ void OTO_PK_delete(OTO_PK *o) {
   if (!o) return;
   free(o->ord);
   free(o->delta_f);
+  free(o->stack);
   free(o);
 }
 

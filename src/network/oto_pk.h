@@ -4,8 +4,11 @@
 // search from its child and a backward search from its parent, both bounded by
 // the positions of the two ends: they either meet the other end (the edge would
 // close a cycle and is refused) or give the two groups of nodes whose positions
-// are then shuffled among themselves. The searches use explicit stacks, so their
-// depth is not limited by the call stack.
+// are then shuffled among themselves. The searches use an explicit stack kept
+// with the order, so their depth is not limited by the call stack and no search
+// allocates. An edge test clears only the marks of the nodes the previous
+// searches met (those in the two search lists), so a test costs time in
+// proportion to the region it searches, not to n.
 //
 // MRQ_PCGraph_DAG_fsc_th builds an acyclic graph from scored candidate edges:
 // those at or above a threshold, best score first, each kept unless it closes a
@@ -35,6 +38,7 @@ struct OTO_PK {
   int32_t n_f;
   OTO_PK_delta_t *delta_b;  // nodes met by the backward search; one allocation with delta_f
   int32_t n_b;
+  size_t *stack;  // the searches' list cursors, room for n (a search meets each node once)
 };
 
 // ord[i] = i.
@@ -55,7 +59,9 @@ int OTO_PK_check_cyclic(OTO_PK *o, int x, int y, const MRQ_PCGraph *g);
 // The edge test and, on 0, the order update; g does not change.
 int OTO_PK_check_cyclic_reorder(OTO_PK *o, int x, int y, const MRQ_PCGraph *g);
 // Bounded forward search from v over children with positions below ub: 1 when it
-// meets position ub. Appends the nodes met to delta_f.
+// meets position ub. Marks and appends the nodes met to delta_f; the marks stay
+// until the next edge test that searches, which clears those of the nodes in
+// both lists.
 int OTO_PK_dfs_f(OTO_PK *o, int v, const MRQ_PCGraph *g, int ub);
 // The mirror over parents with positions above lb; appends to delta_b.
 int OTO_PK_dfs_b(OTO_PK *o, int v, const MRQ_PCGraph *g, int lb);

@@ -1,9 +1,12 @@
 #include "network/pc_graph.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/checked_alloc.h"
 #include "core/log.h"
 #include "network/graph_checks.h"
 #include "network/graph_search.h"
@@ -40,8 +43,59 @@ void reset_sentinel(MRQ_PCGraph *g, size_t i, int32_t marker) {
   g->pa_tail[i] = g->ch_tail[i] = i;
 }
 
-// The slot array becomes n + capacity slots; new slots are marked vacant.
+// The occupancy index: a Fenwick tree over the edge slots, position p (1-based)
+// standing for slot n + p - 1; entry k counts the live slots among positions
+// k - lowest_bit(k) + 1 .. k. It is a cache of the slots' states: building it
+// from a const graph changes nothing the graph's operations can see.
+
+size_t lowest_bit(size_t k) { return k & (~k + 1); }
+
+void drop_live_index(MRQ_PCGraph *g) {
+  free(g->live_index);
+  g->live_index = nullptr;
+}
+
+// Position `from` (1-based) has become live or free: the entries that count it follow.
+void count_position(size_t *tree, size_t capacity, size_t from, bool live) {
+  for (size_t k = from; k <= capacity; k += lowest_bit(k)) {
+    if (live)
+      tree[k]++;
+    else
+      tree[k]--;
+  }
+}
+
+// The index, built when there is none in O(capacity + F log capacity) for F free
+// slots: the slots in use are the first num_edges + F (see above), so the index
+// of that many live slots is written directly and each free slot then taken out.
+const size_t *live_index(const MRQ_PCGraph *g, const char *function) {
+  if (g->live_index == nullptr) {
+    const size_t m = g->capacity;
+    size_t *tree = static_cast<size_t *>(movra::checked_alloc(m + 1, 1, sizeof(size_t), function));
+    size_t in_use = g->num_edges;
+    for (size_t id = g->free_head; id != NIL; id = g->edges[id].pa_next) in_use++;
+    tree[0] = 0;
+    for (size_t k = 1; k <= m; k++) {
+      const size_t below = k - lowest_bit(k);  // entry k counts positions below + 1 .. k
+      tree[k] = in_use <= below ? 0 : std::min(in_use - below, lowest_bit(k));
+    }
+    for (size_t id = g->free_head; id != NIL; id = g->edges[id].pa_next)
+      count_position(tree, m, id - g->n + 1, false);
+    const_cast<MRQ_PCGraph *>(g)->live_index = tree;
+  }
+  return g->live_index;
+}
+
+// Slot id has become live or free: the index, when there is one, follows.
+void count_slot(MRQ_PCGraph *g, size_t id, bool live) {
+  if (g->live_index != nullptr) count_position(g->live_index, g->capacity, id - g->n + 1, live);
+}
+
+// The slot array becomes n + capacity slots; new slots are marked vacant. The
+// occupancy index no longer fits and is dropped (the next conversion that needs
+// one builds it).
 void reallocate_slots(MRQ_PCGraph *g, size_t capacity) {
+  drop_live_index(g);
   const size_t old_end = slot_end(g);
   if (capacity > (SIZE_MAX / sizeof(MRQ_PCGraph_edge_t)) - g->n) resize_failed();
   const size_t total = g->n + capacity;
@@ -71,16 +125,23 @@ size_t slot_of_index(const MRQ_PCGraph *g, size_t e) {
     MRQ_fatal("FATAL ERROR: MRQ_PCGraph_get_edge_index(): edge index %zu out of range (%zu edges).\n", e,
               g->num_edges);
   if (is_dense(g)) return g->n + e;
-  size_t id = live_from(g, g->n);
-  for (size_t k = 0; k < e; k++) id = live_from(g, id + 1);
-  return id;
+  // Descend to the last position before which fewer than e + 1 slots are live.
+  const size_t *tree = live_index(g, "MRQ_PCGraph_get_edge_index");
+  size_t position = 0, wanted = e + 1;
+  for (size_t step = std::bit_floor(g->capacity); step > 0; step >>= 1)
+    if (position + step <= g->capacity && tree[position + step] < wanted) {
+      position += step;
+      wanted -= tree[position];
+    }
+  return g->n + position;
 }
 
 // The edge index of live slot id: the number of live slots before it.
 size_t index_of_slot(const MRQ_PCGraph *g, size_t id) {
   if (is_dense(g)) return id - g->n;
+  const size_t *tree = live_index(g, "MRQ_PCGraph_check_edge_index");
   size_t e = 0;
-  for (size_t k = g->n; k < id; k++) e += is_live(g->edges[k]) ? 1 : 0;
+  for (size_t k = id - g->n; k > 0; k -= lowest_bit(k)) e += tree[k];
   return e;
 }
 
@@ -188,6 +249,7 @@ void MRQ_PCGraph_delete(MRQ_PCGraph *g) {
   if (!g) return;
   free(g->edges);
   free(g->pa_tail);
+  free(g->live_index);
   free(g);
 }
 
@@ -213,6 +275,7 @@ void MRQ_PCGraph_resize_buff(MRQ_PCGraph *g, size_t m) {
 }
 
 void MRQ_PCGraph_clear(MRQ_PCGraph *g) {
+  drop_live_index(g);
   g->num_edges = 0;
   for (size_t i = 0; i < g->n; i++) reset_sentinel(g, i, MRQ_PCGRAPH_CLEARED);
   for (size_t id = g->n; id < slot_end(g); id++) mark_vacant(g->edges[id]);
@@ -220,6 +283,7 @@ void MRQ_PCGraph_clear(MRQ_PCGraph *g) {
 }
 
 void MRQ_PCGraph_fill(MRQ_PCGraph *g) {
+  drop_live_index(g);  // afterwards the graph has no free slot
   size_t m = 0;
   for (size_t id = g->free_head; id != NIL; id = g->edges[id].pa_next) m++;
   fprintf(MOVRA_ERR, "MRQ_PCGraph_fill(): Moving %d slots. (edges=%zu)\n", static_cast<int>(m), g->num_edges);
@@ -294,6 +358,7 @@ size_t MRQ_PCGraph_add_edge(MRQ_PCGraph *g, int pa, int ch) {
   slot.ch_prev = g->ch_tail[pa];
   g->ch_tail[pa] = id;
   g->num_edges++;
+  count_slot(g, id, true);
   return id;
 }
 
@@ -315,6 +380,7 @@ void MRQ_PCGraph_remove_edge_id(MRQ_PCGraph *g, size_t id) {
   g->free_head = id;
   slot.pa = slot.ch = MRQ_PCGRAPH_FREE;
   g->num_edges--;
+  count_slot(g, id, false);
 }
 
 void MRQ_PCGraph_remove_edge(MRQ_PCGraph *g, int pa, int ch) {

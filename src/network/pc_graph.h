@@ -9,7 +9,12 @@
 // Edge index: the position of a live edge among the live edges in slot order;
 // on a graph without free slots this is its id - n. Edge iteration
 // (MRQ_PCGraph_first_edge, MRQ_PCGraph_next_edge) visits the live edges in slot
-// order and passes over free slots.
+// order and passes over free slots. Converting between an edge's slot and its
+// index takes constant time on a graph without free slots; once a slot is free
+// it takes O(log E) through an occupancy index over the slots (a Fenwick tree),
+// built by the first conversion after a removal, kept up by add and remove
+// (O(log E) each while it exists) and dropped by fill, clear, copy and any
+// reallocation of the slot array.
 //
 // Links and ids are size_t; -1 (all bits set, MRQ_PCGRAPH_NIL) marks the end of
 // a list or "none". Node indexes outside 0 .. n-1 end the process with "FATAL
@@ -17,7 +22,8 @@
 //
 // Ownership: the graph owns its slot array and tail block; graphs from the
 // constructors and conversions belong to the caller (MRQ_PCGraph_delete). Local,
-// not thread-safe. Messages go to MOVRA_ERR.
+// not thread-safe: even a conversion on a const graph may build its occupancy
+// index. Messages go to MOVRA_ERR.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +58,7 @@ struct MRQ_PCGraph {
   size_t *pa_tail;            // per node the last slot of its parent list (its sentinel when empty)
   size_t *ch_tail;            // the same for child lists; one allocation with pa_tail
   size_t free_head;           // first free slot, MRQ_PCGRAPH_NIL when none
+  size_t *live_index;         // occupancy index (capacity + 1 entries), NULL when not built
 };
 
 // ---- Life cycle ----
@@ -97,8 +104,7 @@ size_t MRQ_PCGraph_check_edge_index(const MRQ_PCGraph *g, int pa, int ch);
 size_t MRQ_PCGraph_check_edge_id(const MRQ_PCGraph *g, int pa, int ch);
 // pa and ch of slot id.
 void MRQ_PCGraph_get_edge(const MRQ_PCGraph *g, size_t id, int *pa, int *ch);
-// pa and ch of the live edge of index e (e < num_edges); constant time on a graph
-// without free slots, a scan of the slots otherwise.
+// pa and ch of the live edge of index e (e < num_edges).
 void MRQ_PCGraph_get_edge_index(const MRQ_PCGraph *g, size_t e, int *pa, int *ch);
 int MRQ_PCGraph_get_parent(const MRQ_PCGraph *g, size_t id);
 int MRQ_PCGraph_get_child(const MRQ_PCGraph *g, size_t id);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/address_space.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,16 +97,6 @@ TEST_F(GroupTree, NoHierarchyOrUnreadableLimitIsNoLimit) {
   const std::string info = mount("/", "/v2", "cgroup2", "rw");
   write("/v2/user.slice/job/memory.max", "garbage\n");
   EXPECT_EQ(MRQ_cgroup_memory_limit(kV2Only, info), UINT64_MAX);
-}
-
-// Bytes of address space mapped, from the "VmSize:" line of /proc/self/status.
-uint64_t mapped_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  uint64_t kib = 0;
-  while (status >> key)
-    if (key == "VmSize:" && status >> kib) return kib << 10;
-  return 0;
 }
 
 // Under an address-space limit of what is mapped plus `spare`: exit 0 when the

@@ -2,11 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 #include "data_builder.h"
 #include "reader_test_support.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -153,6 +158,44 @@ TEST(DataKeysDeathTest, IdsBelowOneEndTheProcess) {
   MRQ_Data_delete(d4);
   MRQ_Data_delete(short_primary);
   MRQ_Data_delete(short_secondary);
+}
+
+// Runs query on d with 1 GiB of address space beyond what is mapped, so that a
+// count list of 2^31 - 1 entries cannot be had; a query that does not end
+// within seconds is stopped by the alarm.
+[[noreturn]] void query_under_address_limit(MRQ_IntArray *(*query)(const MRQ_Data *), const MRQ_Data *d) {
+  alarm(10);
+  const uint64_t mapped = mapped_bytes();
+  if (mapped == 0) exit(2);
+  const rlimit limit{mapped + (1ull << 30), mapped + (1ull << 30)};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(3);
+  query(d);
+  exit(0);
+}
+
+TEST(DataKeysDeathTest, CountListTooLargeForMemoryEndsTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory exceeds any address-space limit";
+#endif
+  MRQ_init();
+  MRQ_Data *high_primary = keyed({INT_MAX}, {1});
+  MRQ_Data *high_secondary = keyed({1}, {INT_MAX});
+  const struct {
+    MRQ_IntArray *(*query)(const MRQ_Data *);
+    const MRQ_Data *d;
+    const char *message;
+  } cases[] = {
+      {MRQ_Data_get_replicates, high_primary,
+       "^FATAL ERROR: MRQ_Data_get_replicates\\(\\): memory allocation failure\\.\n$"},
+      {MRQ_Data_get_timepoints, high_secondary,
+       "^FATAL ERROR: MRQ_Data_get_timepoints\\(\\): memory allocation failure\\.\n$"},
+      {MRQ_Data_get_dynamic_points, high_secondary,
+       "^FATAL ERROR: MRQ_Data_get_dynamic_points\\(\\): memory allocation failure\\.\n$"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EXIT(query_under_address_limit(c.query, c.d), ExitedWithCode(1), c.message);
+  MRQ_Data_delete(high_primary);
+  MRQ_Data_delete(high_secondary);
 }
 
 }  // namespace

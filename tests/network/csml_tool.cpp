@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "core/key_values.h"
@@ -25,6 +24,7 @@
 #include "network/csml_reader.h"
 #include "network/csml_writer.h"
 #include "network/network.h"
+#include "support/cpu_time.h"
 
 namespace {
 
@@ -126,14 +126,6 @@ std::string write_chain_document(int edges, const std::string &dir) {
   fclose(fp);
   MRQ_Network_delete(net);
   return path;
-}
-
-// Processor seconds of this process (not wall time, so that other work on the
-// machine counts less).
-double cpu_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // Processor seconds to read the file; ends the process when it does not give every edge.

@@ -86,6 +86,25 @@ TEST(OTOPK, BackwardGroupMovesBeforeTheForwardGroup) {
   OTO_PK_delete(o);
 }
 
+// A refused edge leaves its search's marks behind; the next tests that search
+// the same nodes must still meet them all.
+TEST(OTOPK, SearchesAfterARefusalMeetEveryNodeAgain) {
+  OTO_PK *o = OTO_PK_new(5);
+  MRQ_PCGraph *g = pcgraph_of(5, {});
+  for (int i = 0; i < 3; i++) ASSERT_EQ(OTO_PK_add_edge(o, i, i + 1, g), 0);  // 0 -> 1 -> 2 -> 3
+  EXPECT_EQ(OTO_PK_check_cyclic(o, 3, 0, g), 1);
+  EXPECT_EQ(OTO_PK_add_edge(o, 3, 0, g), 1);
+  EXPECT_EQ(OTO_PK_add_edge(o, 2, 1, g), 1);
+  EXPECT_EQ(OTO_PK_add_edge(o, 4, 0, g), 0);  // the forward search meets 0 .. 3
+  EXPECT_EQ(o->n_f, 4);
+  EXPECT_EQ(order_text(o), "nodes:  4 0 1 2 3\n");
+  EXPECT_EQ(OTO_PK_add_edge(o, 3, 4, g), 1);
+  EXPECT_EQ(OTO_PK_add_edge(o, 3, 1, g), 1);
+  EXPECT_EQ(iterated(g), (Edges{{0, 1}, {1, 2}, {2, 3}, {4, 0}}));
+  MRQ_PCGraph_delete(g);
+  OTO_PK_delete(o);
+}
+
 TEST(OTOPK, CheckCyclicChangesNothing) {
   OTO_PK *o = OTO_PK_new(4);
   MRQ_PCGraph *g = MRQ_PCGraph_new(4);

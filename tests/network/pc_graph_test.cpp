@@ -170,6 +170,57 @@ TEST(PCGraph, FreeSlotsAreSkippedByIterationAndEdgeIndexes) {
   MRQ_PCGraph_delete(g);
 }
 
+// Every edge index answers as the live edge at that position in slot order (the
+// iteration), in both directions, after each change that follows a removal:
+// the occupancy index is built, kept up, dropped and built again along the way.
+TEST(PCGraph, EdgeIndexesFollowEveryChangeAfterARemoval) {
+  const auto expect_indexes_match_iteration = [](const MRQ_PCGraph *g, const char *step) {
+    const Edges live = iterated(g);
+    ASSERT_EQ(live.size(), MRQ_PCGraph_num_edges(g)) << step;
+    for (size_t e = 0; e < live.size(); e++) {
+      int pa = -1, ch = -1;
+      MRQ_PCGraph_get_edge_index(g, e, &pa, &ch);
+      EXPECT_EQ(std::make_pair(pa, ch), live[e]) << step << ", edge index " << e;
+      EXPECT_EQ(MRQ_PCGraph_check_edge_index(g, pa, ch), e) << step;  // the edges are distinct
+    }
+  };
+  const size_t n = 30;
+  MRQ_PCGraph *g = MRQ_PCGraph_new(n);
+  for (int i = 0; i + 1 < static_cast<int>(n); i++) MRQ_PCGraph_add_edge(g, i, i + 1);  // slots n .. 2n - 2
+  MRQ_PCGraph_remove_edge_id(g, n + 3);
+  MRQ_PCGraph_remove_edge_id(g, n + 17);
+  expect_indexes_match_iteration(g, "after two removals");
+  MRQ_PCGraph_remove_edge_id(g, n);
+  expect_indexes_match_iteration(g, "after a third removal");
+  MRQ_PCGraph_add_edge(g, 5, 0);  // reuses slot n
+  expect_indexes_match_iteration(g, "after an add into a free slot");
+  MRQ_PCGraph_add_edge(g, 6, 0);
+  MRQ_PCGraph_add_edge(g, 7, 0);  // no slot free any more
+  expect_indexes_match_iteration(g, "with the free slots refilled");
+  for (int i = 8; i < 20; i++) MRQ_PCGraph_add_edge(g, i, 0);  // beyond the capacity: the slots grow
+  MRQ_PCGraph_remove_edge(g, 10, 0);
+  MRQ_PCGraph_remove_edge(g, 1, 2);
+  expect_indexes_match_iteration(g, "after growth and two removals");
+  MRQ_PCGraph *copy = MRQ_PCGraph_new(n);
+  MRQ_PCGraph_copy(g, copy);
+  MRQ_PCGraph_remove_edge(copy, 20, 21);
+  expect_indexes_match_iteration(copy, "in a copy");
+  MRQ_PCGraph_resize_buff(g, 200);
+  MRQ_PCGraph_add_edge(g, 10, 0);
+  expect_indexes_match_iteration(g, "after a resize");
+  logged([&] { MRQ_PCGraph_fill(g); });
+  expect_indexes_match_iteration(g, "after fill");
+  MRQ_PCGraph_remove_edge(g, 12, 0);
+  expect_indexes_match_iteration(g, "after a removal following fill");
+  MRQ_PCGraph_clear(g);
+  MRQ_PCGraph_add_edge(g, 2, 3);
+  MRQ_PCGraph_add_edge(g, 3, 4);
+  MRQ_PCGraph_remove_edge(g, 2, 3);
+  expect_indexes_match_iteration(g, "after clear");
+  MRQ_PCGraph_delete(copy);
+  MRQ_PCGraph_delete(g);
+}
+
 TEST(PCGraph, ClearCopyAndResize) {
   MRQ_PCGraph *g = pcgraph_of(3, {{0, 1}, {1, 2}, {2, 0}});
   MRQ_PCGraph_remove_edge_id(g, 4);
