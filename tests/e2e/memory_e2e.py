@@ -177,14 +177,21 @@ def shared_gram_or_rows(work):
 
 def gram_line_example(work):
     """The example holds its matrix in one process and shares it between the two computing
-    ranks of -np 3, where only rank 0 prints the line (-L 3 gives every rank's log); one
-    target is too few for it; vkplasso has none. The records are the same."""
+    ranks of -np 3, where only rank 0 prints the line (-L 1 gives every rank a log file);
+    one target is too few for it; vkplasso has none. The records are the same."""
     def semlasso(name, extra, np_=0):
-        os.mkdir(os.path.join(work, name))
-        code, log = movral1(["-L", "3" if np_ else "2", "-m", "semlasso", "--out-list", "r"] + extra + [EXAMPLE],
-                            os.path.join(work, name), np_, threads=2)
+        folder = os.path.join(work, name)
+        os.mkdir(folder)
+        logs = ["-L", "1", "--log-file", "log"] if np_ else ["-L", "2"]
+        code, log = movral1(logs + ["-m", "semlasso", "--out-list", "r"] + extra + [EXAMPLE], folder, np_, threads=2)
         check(code == 0, f"{name}: exit {code}\n{log[-3000:]}")
-        return log
+        if not np_:
+            return log
+        for rank in (1, 2):
+            with open(os.path.join(folder, f"log.{rank:06d}")) as f:
+                check("Gram matrix" not in f.read(), f"rank {rank} printed a Gram line")
+        with open(os.path.join(folder, "log.000000")) as f:
+            return f.read()
 
     expect_held(semlasso("one", []), 0, 1)
     rows = sorted_list(os.path.join(work, "one", "r.000000"))
