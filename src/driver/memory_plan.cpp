@@ -46,6 +46,12 @@ std::string mib_text(uint64_t mib) {
   return result;
 }
 
+// What the other items leave for the Gram matrix, and at most half of the available
+// memory, as it is held once per node.
+uint64_t gram_room(uint64_t without_gram, uint64_t available) {
+  return std::min(available / 2, available > without_gram ? available - without_gram : 0);
+}
+
 // Balancer runs of the method, each of which gives every computing thread a workspace.
 int workspace_runs(MethodKind method) { return method == MethodKind::kernel_weighted ? 2 : 1; }
 
@@ -93,9 +99,15 @@ MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_
 MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available) {
   const uint64_t without_gram = plus(plus(demand.data, demand.result_store),
                                      times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
-  if (demand.gram > available / 2 || plus(without_gram, demand.gram) > available) demand.gram = 0;
+  if (demand.gram > gram_room(without_gram, available)) demand.gram = 0;
   return {demand, plus(without_gram, demand.gram), available};
 }
+
+uint64_t movral1_gram_room(const MemoryPlan &plan) {
+  return gram_room(plan.total - plan.demand.gram, plan.available);
+}
+
+std::string movral1_mib_text(uint64_t mib) { return mib_text(mib); }
 
 // The need is rounded up to whole MiB and the available memory down, so that the
 // figures differ whenever the check fails.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Args;
 
@@ -47,6 +48,13 @@ struct MemoryPlan {
   uint64_t available;   // what the process may use
 };
 MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available);
+
+// What the plan leaves for the Gram matrix: half of the available memory, and no more
+// than the other items leave of it.
+uint64_t movral1_gram_room(const MemoryPlan &plan);
+
+// A count of MiB with thousands separators, as the memory lines print it.
+std::string movral1_mib_text(uint64_t mib);
 
 // A plan above the available memory ends the process with
 // "ERROR: The run needs %s MiB, more than the %s MiB available." and a line

@@ -1,27 +1,32 @@
 // The shared Gram matrix of the plain method, held once per node: with several
-// computing processes on one node it lies in an MPI shared-memory window that they fill
-// together; a process that computes alone on its node holds its own.
+// computing processes on one node it lies in a segment of Open MPI's backing directory
+// for shared windows that they map and fill together; a process that computes alone on
+// its node holds its own.
 #pragma once
 
-#include <mpi.h>
+#include <cstddef>
 
 struct Args;
+struct MemoryPlan;
 struct SemGram;
 
 struct NodeGram {
   SemGram *gram;  // the matrices, or NULL when the paths build their own Gram rows
-  MPI_Win win;    // the shared window holding them, or MPI_WIN_NULL
-  MPI_Comm comm;  // the node's computing processes, or MPI_COMM_NULL
+  void *segment;  // the node's shared mapping holding them, or NULL
+  std::size_t segment_bytes;
 };
 
-// Builds the matrices when every computing process of the node wants them (its memory
-// plan holds them): the node's processes centre disjoint parts of the parent genes and
-// compute disjoint rows of the matrix, with barriers on the node between the steps.
-// Each process computes its part with `threads` OpenMP threads. Collective over
-// MPI_COMM_WORLD (the dispatching root takes part in the splits only); call on the main
-// thread, outside the balancer's threads.
-NodeGram movral1_node_gram_new(const Args *a, bool computes, bool wanted, int threads);
+// Builds the matrices when every computing process of the node can hold them: its memory
+// plan (movral1_plan_method_memory) keeps them and, with several processes on the node,
+// the backing directory has room for the segment, whose whole size is reserved before it
+// is filled. The node's processes centre disjoint parts of the parent genes and compute
+// disjoint rows of the matrix, with barriers on the node between the steps, each with
+// `threads` OpenMP threads. The segment's file is removed as soon as every process of the
+// node has mapped it. Rank 0 logs whether the computing processes of its node hold the
+// matrix and, when not, why. Collective over MPI_COMM_WORLD (the dispatching root takes
+// part in the splits and the report only); call on the main thread, outside the
+// balancer's threads.
+NodeGram movral1_node_gram_new(const Args *a, const MemoryPlan &plan, bool computes, int threads);
 
-// Frees what movral1_node_gram_new made. Collective over the node's computing
-// processes; call after the balancer run.
+// Frees what movral1_node_gram_new made. Local; call after the balancer run.
 void movral1_node_gram_delete(NodeGram *g);

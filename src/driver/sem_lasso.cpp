@@ -105,7 +105,7 @@ void movral1_sem_lasso(Args *a) {
 
   const int threads = movral1_run_threads();
   const MemoryPlan plan = movral1_plan_method_memory(a, MethodKind::plain, threads);
-  NodeGram node_gram = movral1_node_gram_new(a, movral1_rank_computes(a), plan.demand.gram > 0, threads);
+  NodeGram node_gram = movral1_node_gram_new(a, plan, movral1_rank_computes(a), threads);
   SemRun run{a, movral1_regression_view(a), node_gram.gram, 0};
   MRQ_DLB_set_data(d, &run);
   MRQ_DLB_exec(d);

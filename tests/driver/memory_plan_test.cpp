@@ -20,15 +20,16 @@ constexpr uint64_t MiB = 1 << 20;
 
 // The Gram matrix, held once per node, is kept only within half of the available
 // memory and when the whole plan still fits; above it the paths build their own rows.
+// The room the plan leaves for it is what the log reports when it is not held.
 TEST(MemoryPlan, GramMatrixWithinHalfOfTheAvailableMemory) {
   const struct {
-    uint64_t gram, available, kept;
+    uint64_t gram, available, kept, room;
   } cases[] = {
-      {3200 * MiB, 23000 * MiB, 3200 * MiB},  // 20,000 parents on a machine that has the memory
-      {3200 * MiB, 6400 * MiB, 3200 * MiB},   // exactly half
-      {3200 * MiB, 6399 * MiB, 0},            // just above half
-      {1024 * MiB, 1900 * MiB, 0},            // the old fixed cap, on a smaller machine
-      {1025 * MiB, 4000 * MiB, 1025 * MiB},   // above the old cap
+      {3200 * MiB, 23000 * MiB, 3200 * MiB, 11500 * MiB},  // 20,000 parents on a machine that has it
+      {3200 * MiB, 6400 * MiB, 3200 * MiB, 3200 * MiB},    // exactly half
+      {3200 * MiB, 6399 * MiB, 0, 6399 * MiB / 2},         // just above half
+      {1024 * MiB, 1900 * MiB, 0, 950 * MiB},              // the old fixed cap, on a smaller machine
+      {1025 * MiB, 4000 * MiB, 1025 * MiB, 2000 * MiB},    // above the old cap
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.gram / MiB) + " MiB of " + std::to_string(c.available / MiB));
@@ -37,11 +38,15 @@ TEST(MemoryPlan, GramMatrixWithinHalfOfTheAvailableMemory) {
     EXPECT_EQ(plan.demand.gram, c.kept);
     EXPECT_EQ(plan.total, 104 * MiB + c.kept);
     EXPECT_EQ(plan.available, c.available);
+    EXPECT_EQ(movral1_gram_room(plan), c.room);
   }
   // Within half, but the rest of the plan leaves no room for it.
   const MemoryPlan crowded = movral1_plan_memory({1500 * MiB, 0, 900 * MiB, 0, 0}, 2000 * MiB);
   EXPECT_EQ(crowded.demand.gram, 0u);
   EXPECT_EQ(crowded.total, 1500 * MiB);
+  EXPECT_EQ(movral1_gram_room(crowded), 500 * MiB);
+  // A plan above the available memory leaves none.
+  EXPECT_EQ(movral1_gram_room(movral1_plan_memory({3000 * MiB, 0, 900 * MiB, 0, 0}, 2000 * MiB)), 0u);
 }
 
 TEST(MemoryPlan, SaturatesInsteadOfWrapping) {

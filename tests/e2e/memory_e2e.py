@@ -16,7 +16,7 @@ import sys
 
 import numpy as np
 
-from harness import check, launch, table_main, tmpfs
+from harness import EXAMPLE, check, launch, table_main, tmpfs
 
 MiB = 1 << 20
 
@@ -35,12 +35,17 @@ def write_edf(path, genes, samples):
             out.write(f"G{g + 1:05d}\t" + "\t".join(f"{v:f}" for v in x[g]) + "\n")
 
 
-def movral1(args, cwd, np_=0, threads=1, mca=(), wrap=()):
+def movral1(args, cwd, np_=0, threads=1, mca=(), wrap=(), env=None):
     """movral1 (under mpirun -np np_ with extra --mca pairs when np_), each process started
-    through `wrap`: exit status and standard error."""
-    p = subprocess.run(launch(args, np_, mca, wrap), cwd=cwd, env=dict(os.environ, OMP_NUM_THREADS=str(threads)),
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240)
+    through `wrap`, with the extra environment variables of env: exit status and standard
+    error."""
+    p = subprocess.run(launch(args, np_, mca, wrap), cwd=cwd, env=run_env(threads, env), stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=240)
     return p.returncode, p.stderr
+
+
+def run_env(threads, extra=None):
+    return dict(os.environ, OMP_NUM_THREADS=str(threads), **(extra or {}))
 
 
 def run(args, cwd, limit, np_=0, threads=1):
@@ -109,24 +114,100 @@ def worker_workspaces(work):
     expect_memory_error(code, log, limit, "the thread local working memory: ")
 
 
+GRAM_HELD = re.compile(r"^Gram matrix of all genes: ([\d,]+) \[MiB\] \(one copy for (\d+) processes on this node\)\.$")
+GRAM_NOT_HELD = re.compile(r"^Gram matrix of all genes not held \((.+)\): each path computes its rows\.$")
+GRAM_NEEDS = re.compile(r"^it needs ([\d,]+) MiB, ([\d,]+) MiB available$")
+
+
+def gram_line(log):
+    """The run's one Gram line: ("held", MiB, processes) or ("not held", reason)."""
+    lines = re.findall(r"^Gram matrix.*$", log, re.M)
+    check(len(lines) == 1, f"{len(lines)} Gram lines, expected 1\n{log[-3000:]}")
+    held, not_held = GRAM_HELD.match(lines[0]), GRAM_NOT_HELD.match(lines[0])
+    check(held is not None or not_held is not None, f"malformed Gram line: {lines[0]}")
+    if held:
+        return "held", int(held.group(1).replace(",", "")), int(held.group(2))
+    return "not held", not_held.group(1)
+
+
+def expect_held(log, mib, processes):
+    line = gram_line(log)
+    check(line == ("held", mib, processes), f"Gram line {line}, expected {mib} MiB held by {processes}")
+
+
+def gram_bytes(genes, samples):
+    """The matrix of all genes as parents, with their centred rows and squared lengths."""
+    return 8 * (genes * genes + genes * samples + genes)
+
+
 def shared_gram_or_rows(work):
-    """4,000 parents x 30 samples: the shared Gram matrix (128 MB) fits in half of 1 GiB but
-    not in half of 200 MiB, where the paths build their own rows. Same list files."""
+    """4,000 parents x 30 samples: the shared Gram matrix (122 MiB) fits in half of 1 GiB; an
+    address-space limit of twice the matrix that run reports, less 1 MiB, leaves less than
+    half for it (the MPI start-up maps its part), so the paths build their own rows and the
+    Gram line gives the figures. Same list files."""
     write_edf(os.path.join(work, "d.edf"), 4000, 30)
-    lists = {}
-    peaks = {}
-    for limit in (200 * MiB, 1 << 30):
+    lists, peaks, logs = {}, {}, {}
+
+    def run_under(limit):
         folder = os.path.join(work, str(limit))
         os.mkdir(folder)
-        code, log, peaks[limit] = run(["-m", "semlasso", "--out-list", "r", "../d.edf"], folder, limit, threads=2)
-        check(code == 0, f"limit {limit}: exit {code}\n{log[-3000:]}")
-        with open(os.path.join(folder, "r.000000")) as f:
-            lists[limit] = sorted(f.read().splitlines())
+        code, logs[limit], peaks[limit] = run(["-m", "semlasso", "--out-list", "r", "../d.edf"], folder, limit,
+                                              threads=2)
+        check(code == 0, f"limit {limit}: exit {code}\n{logs[limit][-3000:]}")
+        lists[limit] = sorted_list(os.path.join(folder, "r.000000"))
+
+    held = 1 << 30
+    run_under(held)
+    gram_mib = gram_bytes(4000, 30) >> 20
+    expect_held(logs[held], gram_mib, 1)
+    small = (2 * gram_mib - 1) * MiB
+    run_under(small)
+    line = gram_line(logs[small])
+    check(line[0] == "not held", f"Gram line {line} under a limit of {small >> 20} MiB")
+    needs = GRAM_NEEDS.match(line[1])
+    check(needs is not None, f"not held for another reason: {line[1]}")
+    need, left = (int(v.replace(",", "")) for v in needs.groups())
+    check(need == gram_mib + 1 and left < need and left <= (small >> 20) // 2, f"figures of {line[1]}")
     gram_kib = 4000 * 4000 * 8 // 1024
-    check(peaks[1 << 30] > gram_kib, f"peak {peaks[1 << 30]} KiB: the shared matrix was not held")
-    check(peaks[200 * MiB] < gram_kib, f"peak {peaks[200 * MiB]} KiB: the shared matrix was held")
-    check(len(lists[1 << 30]) > 1000, "too few coefficients to compare")
-    check(lists[1 << 30] == lists[200 * MiB], "the shared matrix and the per-path rows disagree")
+    check(peaks[held] > gram_kib, f"peak {peaks[held]} KiB: the shared matrix was not held")
+    check(peaks[small] < gram_kib, f"peak {peaks[small]} KiB: the shared matrix was held")
+    check(len(lists[held]) > 1000, "too few coefficients to compare")
+    check(lists[held] == lists[small], "the shared matrix and the per-path rows disagree")
+
+
+def gram_line_example(work):
+    """The example holds its matrix in one process and shares it between the two computing
+    ranks of -np 3, where only rank 0 prints the line (-L 1 gives every rank a log file);
+    one target is too few for it; vkplasso has none. The records are the same."""
+    def semlasso(name, extra, np_=0):
+        folder = os.path.join(work, name)
+        os.mkdir(folder)
+        logs = ["-L", "1", "--log-file", "log"] if np_ else ["-L", "2"]
+        code, log = movral1(logs + ["-m", "semlasso", "--out-list", "r"] + extra + [EXAMPLE], folder, np_, threads=2)
+        check(code == 0, f"{name}: exit {code}\n{log[-3000:]}")
+        if not np_:
+            return log
+        for rank in (1, 2):
+            with open(os.path.join(folder, f"log.{rank:06d}")) as f:
+                check("Gram matrix" not in f.read(), f"rank {rank} printed a Gram line")
+        with open(os.path.join(folder, "log.000000")) as f:
+            return f.read()
+
+    expect_held(semlasso("one", []), 0, 1)
+    rows = sorted_list(os.path.join(work, "one", "r.000000"))
+    expect_held(semlasso("np3", [], 3), 0, 2)
+    check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
+    with open(EXAMPLE) as f:
+        gene19 = f.readlines()[19].split("\t")[0]
+    with open(os.path.join(work, "y.txt"), "w") as out:
+        out.write(gene19 + "\n")
+    line = gram_line(semlasso("few", ["-y", "../y.txt"]))
+    check(line == ("not held", "few targets"), f"Gram line {line} for one target")
+    few = sorted_list(os.path.join(work, "few", "r.000000"))
+    check(few and few == [r for r in rows if r.split("\t")[1] == "19"], "one target's records differ")
+    code, log = movral1(["-m", "vkplasso", "-y", "y.txt", "-z", "y.txt", EXAMPLE], work)
+    check(code == 0, f"vkplasso: exit {code}\n{log[-3000:]}")
+    check("Gram matrix" not in log, "vkplasso printed a Gram line")
 
 
 def sorted_list(path):
@@ -155,10 +236,12 @@ def small_backing_directory(work):
     os.mkdir(shm)
     with tmpfs(shm, "size=16m,mode=0777"):
         os.mkdir(os.path.join(work, "np3"))
-        code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
-                            mca=[("osc_sm_backing_directory", shm)])
+        code, log = movral1(["-L", "2", "-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"),
+                            3, mca=[("osc_sm_backing_directory", shm)])
         check(code == 0, f"exit {code}\n{log[-3000:]}")
         check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
+        line = gram_line(log)
+        check(line == ("not held", f"no room in {shm}"), f"Gram line {line}")
     rows = one_process_list(work)
     check(len(rows) > 500, "too few coefficients to compare")
     check(workers_list(os.path.join(work, "np3")) == rows, "np 3 and one process disagree")
@@ -175,16 +258,86 @@ def rank_under_address_space_limit(work):
     os.mkdir(os.path.join(work, "np3"))
     limit = 250 * MiB
     wrap = ["sh", "-c", f'[ "$OMPI_COMM_WORLD_RANK" = 2 ] && exec prlimit --as={limit} "$@"; exec "$@"', "rank"]
-    code, log = movral1(["-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
+    code, log = movral1(["-L", "2", "-m", "semlasso", "--out-list", "r", "../d.edf"], os.path.join(work, "np3"), 3,
                         mca=[("osc_sm_backing_directory", shm)], wrap=wrap)
     check(os.listdir(shm) == [], f"files left in the backing directory: {os.listdir(shm)}")
     if code == 1:
         check(NEEDS.search(log) is not None, f"exit 1 without the memory ERROR\n{log[-3000:]}")
         return
     check(code == 0, f"exit {code}\n{log[-3000:]}")
+    line = gram_line(log)
+    check(line[0] == "not held" and GRAM_NEEDS.match(line[1]), f"Gram line {line}")
     check(workers_list(os.path.join(work, "np3")) == one_process_list(work),
           "np 3 and one process disagree")
 
+
+# A set whose matrix (279 MiB) is held in a backing directory at a few hundred MiB: 60
+# targets are just enough for it to pay, so that a run takes about a second.
+BACKED_GENES, BACKED_SAMPLES, BACKED_TARGETS = 6000, 100, 60
+
+
+def backed_set(work):
+    """The data set, its targets file and its one-process list records."""
+    write_edf(os.path.join(work, "d.edf"), BACKED_GENES, BACKED_SAMPLES)
+    with open(os.path.join(work, "y.txt"), "w") as out:
+        out.write("".join(f"G{g + 1:05d}\n" for g in range(BACKED_TARGETS)))
+    os.mkdir(os.path.join(work, "one"))
+    code, log = movral1(["-m", "semlasso", "--out-list", "r", "-y", "../y.txt", "../d.edf"],
+                        os.path.join(work, "one"), threads=2)
+    check(code == 0, f"one process: exit {code}\n{log[-3000:]}")
+    return sorted_list(os.path.join(work, "one", "r.000000"))
+
+
+def backing_setting(how, work, shm):
+    """The environment of a run whose backing directory is shm, set by the variable of the
+    environment or by the MCA parameter file of the user's home."""
+    if how == "env":
+        return {"OMPI_MCA_osc_sm_backing_directory": shm}
+    home = os.path.join(work, "home")
+    os.makedirs(os.path.join(home, ".openmpi"), exist_ok=True)
+    with open(os.path.join(home, ".openmpi", "mca-params.conf"), "w") as out:
+        out.write(f"osc_sm_backing_directory = {shm}\n")
+    return {"HOME": home}
+
+
+def backed_run(work, name, env):
+    """Starts an -np 3 run of the backed set in folder name."""
+    os.mkdir(os.path.join(work, name))
+    return subprocess.Popen(launch(["-L", "2", "-m", "semlasso", "--out-list", "r", "-y", "../y.txt", "../d.edf"], 3),
+                            cwd=os.path.join(work, name), env=run_env(2, env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def backing_directory(room, how, runs=1):
+    """Backing directories of the matrix's size and a little more, named in the environment
+    or in an MCA parameter file, one run or two at once: the matrix is reserved before it is
+    filled, so every run ends well, holding the matrix or naming the full directory; the
+    records are those of one process and nothing is left in the directory."""
+    def case(work):
+        rows = backed_set(work)
+        gram = gram_bytes(BACKED_GENES, BACKED_SAMPLES)
+        shm = os.path.join(work, "shm")
+        os.mkdir(shm)
+        with tmpfs(shm, f"size={room(gram)},mode=0777"):
+            env = backing_setting(how, work, shm)
+            started = [backed_run(work, f"np3.{i}", env) for i in range(runs)]
+            logs = [p.communicate(timeout=240)[1] for p in started]
+            left = os.listdir(shm)
+        check(left == [], f"files left in the backing directory: {left}")
+        for i, (p, log) in enumerate(zip(started, logs)):
+            check(p.returncode == 0, f"run {i}: exit {p.returncode}\n{log[-3000:]}")
+        held = 0
+        for i, log in enumerate(logs):
+            line = gram_line(log)
+            check(line in (("held", gram >> 20, 2), ("not held", f"no room in {shm}")), f"run {i}: Gram line {line}")
+            held += line[0] == "held"
+            check(workers_list(os.path.join(work, f"np3.{i}")) == rows, f"run {i} and one process disagree")
+        check(held >= 1, "no run held the matrix")
+    return case
+
+
+BACKING_ROOM = {"1MiB": lambda gram: gram + MiB, "3pct": lambda gram: gram * 103 // 100,
+                "6pct": lambda gram: gram * 106 // 100}
 
 CASES = {
     "root_store_over_limit": root_store(0),
@@ -192,8 +345,12 @@ CASES = {
     "root_store_counted_once": root_store_counted_once,
     "worker_workspaces_over_limit_np3": worker_workspaces,
     "shared_gram_same_as_rows": shared_gram_or_rows,
+    "gram_line_example_np3": gram_line_example,
     "small_backing_directory_np3": small_backing_directory,
     "rank_under_address_space_limit_np3": rank_under_address_space_limit,
+    **{f"backing_directory_{size}_{how}_np3": backing_directory(room, how)
+       for size, room in BACKING_ROOM.items() for how in ("env", "file")},
+    "backing_directory_two_runs_at_once_np3": backing_directory(BACKING_ROOM["6pct"], "env", runs=2),
 }
 
 

@@ -366,11 +366,14 @@ CASES += [
                               "  y_idx = 0, z_idx = 0, mui = 0, xP = 4, pos1 = 2", "...",
                               "All the calculations finished. [Total tasks = 20]"] + RUN_CLOSED,
          code=0, fixtures=SMALL + ["targets.txt", "modulator_list.txt"]),
-    # The plain method writes its list lines without announcing each target's.
+    # The plain method writes its list lines without announcing each target's; two
+    # targets of 5 samples make its Gram matrix of 4 parents pay.
     Case("semlasso_log", "-m semlasso -y targets.txt --out-list list -B coef small.edf",
          START + SMALL_READ + TWO_TARGETS[:3] + ALL_MODULATORS + SMALL_PREPARED + ["  n=5, pD=4, pZ=4, pX=4"]
          + ["Structural Equation Modeling with lasso mode (semlasso) started.",
-            "Outputting to the list file: list.000000", "Task: y = 3", "Task: y = 1",
+            "Outputting to the list file: list.000000",
+            "Gram matrix of all genes: 0 [MiB] (one copy for 1 processes on this node).",
+            "Task: y = 3", "Task: y = 1",
             "All the calculations finished. [Total tasks = 2]"] + RUN_CLOSED,
          code=0, fixtures=SMALL + ["targets.txt"], ignore=BALANCER_LINES),
 ]
