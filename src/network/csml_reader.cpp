@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/key_values.h"
 #include "core/log.h"
@@ -34,6 +37,74 @@ enum ReaderState {
   IN_VIEW_FACT = 9,
 };
 
+// Node indexes by entity id, the first entity with an id winning. Open
+// addressing with linear probing over a power-of-two table at most half full;
+// a slot keeps the id's hash and its entry, so that a lookup touches one slot
+// and the id of a matching entry only: reading stays linear without a cache
+// miss per bucket and per chained node. The ids are kept back to back.
+class EntityIndex {
+ public:
+  // Adds id for node unless an earlier entity has it.
+  void add(std::string_view id, int node) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const uint64_t hash = hash_of(id);
+    Slot &slot = slots_[probe(id, hash)];
+    if (slot.entry != kEmpty) return;
+    slot = {hash, static_cast<uint32_t>(entries_.size())};
+    entries_.push_back({ids_.size(), id.size(), node});
+    ids_ += id;
+  }
+
+  // Node index of id, -1 when no entity has it.
+  int find(std::string_view id) const {
+    if (slots_.empty()) return -1;
+    const Slot &slot = slots_[probe(id, hash_of(id))];
+    return slot.entry == kEmpty ? -1 : entries_[slot.entry].node;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint64_t hash;
+    uint32_t entry;  // position in entries_, kEmpty for a free slot
+  };
+  struct Entry {
+    size_t start, length;  // the id in ids_
+    int node;
+  };
+
+  static uint64_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+  // The slot that holds id, or the free slot where it belongs.
+  size_t probe(std::string_view id, uint64_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot &slot = slots_[i];
+      if (slot.entry == kEmpty) return i;
+      if (slot.hash == hash) {
+        const Entry &e = entries_[slot.entry];
+        if (std::string_view(ids_).substr(e.start, e.length) == id) return i;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{0, kEmpty});
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot &slot : old) {
+      if (slot.entry == kEmpty) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].entry != kEmpty) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  std::string ids_;
+};
+
 struct Reader {
   SAX *sax;
   MRQ_Network *network;
@@ -41,9 +112,10 @@ struct Reader {
   int parent = -1;             // end points (node indexes) of the edge being read, -1: none
   int child = -1;
   int state = TOP_LEVEL;
-  std::unordered_map<std::string, int> entity_ids;  // entity id -> node index (first wins)
-  MRQ_Edge *edge = nullptr;                         // the edge being read, owned until added
-  MRQ_KeyValues *properties = nullptr;              // the entity's pending properties
+  EntityIndex entity_ids;
+  std::unordered_set<uint64_t> edge_pairs;  // (parent, child) of every edge added
+  MRQ_Edge *edge = nullptr;                 // the edge being read, owned until added
+  MRQ_KeyValues *properties = nullptr;      // the entity's pending properties
   std::string failure;  // the first reason the document is refused, empty while none
   int failure_line = 0;
 
@@ -70,8 +142,11 @@ struct Reader {
 
   // Node index of an entity id, -1 when no entity has it.
   int node_of(const char *id) const {
-    const auto found = entity_ids.find(id);
-    return found == entity_ids.end() ? -1 : found->second;
+    return entity_ids.find(id);
+  }
+
+  static uint64_t pair_key(int p, int c) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32) | static_cast<uint32_t>(c);
   }
 
   void begin_edge(int next_state) {
@@ -88,8 +163,10 @@ struct Reader {
       fprintf(MOVRA_ERR, "WARNING: CSML: edge without %s at line %d, left out.\n",
               parent < 0 ? "parent" : "child", sax->tag_line);
       MRQ_Edge_delete(edge);
-    } else if (!MRQ_Network_add_edge_at(network, edge, parent, child)) {
+    } else if (!edge_pairs.insert(pair_key(parent, child)).second) {
       MRQ_Edge_delete(edge);  // a second edge from the same parent to the same child
+    } else {
+      MRQ_Network_add_new_edge_at(network, edge, parent, child);
     }
     edge = nullptr;
     parent = -1;
@@ -172,7 +249,7 @@ void start_entity(Reader *r, const MRQ_KeyValues *attrs) {
   if (!id) return;
   const char *name = SAX_get_attr_value(attrs, "name");
   r->entity = MRQ_Node_new(id, name ? name : id);
-  r->entity_ids.emplace(id, static_cast<int>(MRQ_Network_num_nodes(r->network)));
+  r->entity_ids.add(id, static_cast<int>(MRQ_Network_num_nodes(r->network)));
   r->state = IN_ENTITY;
 }
 
