@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/key_values.h"
@@ -19,6 +18,7 @@
 #include "core/strings.h"
 #include "core/type_table.h"
 #include "network/network.h"
+#include "network/open_table.h"
 #include "network/sax.h"
 
 namespace {
@@ -37,72 +37,89 @@ enum ReaderState {
   IN_VIEW_FACT = 9,
 };
 
-// Node indexes by entity id, the first entity with an id winning. Open
-// addressing with linear probing over a power-of-two table at most half full;
-// a slot keeps the id's hash and its entry, so that a lookup touches one slot
-// and the id of a matching entry only: reading stays linear without a cache
-// miss per bucket and per chained node. The ids are kept back to back.
+// Node indexes by entity id, the first entity with an id winning. The ids are
+// kept back to back; a slot holds an id's hash and its entry.
 class EntityIndex {
  public:
   // Adds id for node unless an earlier entity has it.
   void add(std::string_view id, int node) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-    const uint64_t hash = hash_of(id);
-    Slot &slot = slots_[probe(id, hash)];
-    if (slot.entry != kEmpty) return;
-    slot = {hash, static_cast<uint32_t>(entries_.size())};
+    table_.make_room();
+    const uint32_t hash = hash_of(id);
+    Slot *slot = slot_of(id, hash);
+    if (!Traits::is_free(*slot)) return;
+    table_.fill(slot, {hash, static_cast<uint32_t>(entries_.size())});
     entries_.push_back({ids_.size(), id.size(), node});
     ids_ += id;
   }
 
   // Node index of id, -1 when no entity has it.
-  int find(std::string_view id) const {
-    if (slots_.empty()) return -1;
-    const Slot &slot = slots_[probe(id, hash_of(id))];
-    return slot.entry == kEmpty ? -1 : entries_[slot.entry].node;
+  int find(std::string_view id) {
+    const Slot *slot = slot_of(id, hash_of(id));
+    return !slot || Traits::is_free(*slot) ? -1 : entries_[slot->entry].node;
   }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    uint64_t hash;
-    uint32_t entry;  // position in entries_, kEmpty for a free slot
+  struct Traits {
+    struct Slot {
+      uint32_t hash;
+      uint32_t entry;  // position in entries_, UINT32_MAX for a free slot
+    };
+    static Slot free() { return {0, UINT32_MAX}; }
+    static bool is_free(const Slot &s) { return s.entry == UINT32_MAX; }
+    static uint64_t hash(const Slot &s) { return s.hash; }
   };
+  using Slot = Traits::Slot;
   struct Entry {
     size_t start, length;  // the id in ids_
     int node;
   };
 
-  static uint64_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
-
-  // The slot that holds id, or the free slot where it belongs.
-  size_t probe(std::string_view id, uint64_t hash) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot &slot = slots_[i];
-      if (slot.entry == kEmpty) return i;
-      if (slot.hash == hash) {
-        const Entry &e = entries_[slot.entry];
-        if (std::string_view(ids_).substr(e.start, e.length) == id) return i;
-      }
-    }
+  static uint32_t hash_of(std::string_view id) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(id));
   }
 
-  void grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{0, kEmpty});
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    for (const Slot &slot : old) {
-      if (slot.entry == kEmpty) continue;
-      size_t i = slot.hash & mask;
-      while (slots_[i].entry != kEmpty) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
+  // The slot of id, or the free slot where it belongs (NULL while the index is empty).
+  Slot *slot_of(std::string_view id, uint32_t hash) {
+    return table_.find(hash, [&](const Slot &s) {
+      const Entry &e = entries_[s.entry];
+      return s.hash == hash && std::string_view(ids_).substr(e.start, e.length) == id;
+    });
   }
 
-  std::vector<Slot> slots_;
+  movra::network::OpenTable<Traits> table_;
   std::vector<Entry> entries_;
   std::string ids_;
+};
+
+// The (parent, child) node-index pairs of the edges added.
+class EdgePairs {
+ public:
+  // Adds the pair; false when it is there already.
+  bool add(int parent, int child) {
+    table_.make_room();
+    const uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32) | static_cast<uint32_t>(child);
+    uint64_t *slot = table_.find(Traits::hash(key), [&](uint64_t k) { return k == key; });
+    if (!Traits::is_free(*slot)) return false;
+    table_.fill(slot, key);
+    return true;
+  }
+
+ private:
+  struct Traits {
+    using Slot = uint64_t;                     // parent in the high half, child in the low half
+    static Slot free() { return UINT64_MAX; }  // no pair of node indexes
+    static bool is_free(Slot s) { return s == UINT64_MAX; }
+    // A 64-bit mixer: every bit of the pair moves the low bits that place it.
+    static uint64_t hash(Slot s) {
+      s ^= s >> 33;
+      s *= 0xff51afd7ed558ccdULL;
+      s ^= s >> 33;
+      s *= 0xc4ceb9fe1a85ec53ULL;
+      return s ^ (s >> 33);
+    }
+  };
+  movra::network::OpenTable<Traits> table_;
 };
 
 struct Reader {
@@ -113,10 +130,10 @@ struct Reader {
   int child = -1;
   int state = TOP_LEVEL;
   EntityIndex entity_ids;
-  std::unordered_set<uint64_t> edge_pairs;  // (parent, child) of every edge added
-  MRQ_Edge *edge = nullptr;                 // the edge being read, owned until added
-  MRQ_KeyValues *properties = nullptr;      // the entity's pending properties
-  std::string failure;  // the first reason the document is refused, empty while none
+  EdgePairs edge_pairs;                 // (parent, child) of every edge added
+  MRQ_Edge *edge = nullptr;             // the edge being read, owned until added
+  MRQ_KeyValues *properties = nullptr;  // the entity's pending properties
+  std::string failure;                  // the first reason the document is refused, empty while none
   int failure_line = 0;
 
   Reader(SAX *s, MRQ_Network *net) : sax(s), network(net) {}
@@ -141,13 +158,7 @@ struct Reader {
   }
 
   // Node index of an entity id, -1 when no entity has it.
-  int node_of(const char *id) const {
-    return entity_ids.find(id);
-  }
-
-  static uint64_t pair_key(int p, int c) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32) | static_cast<uint32_t>(c);
-  }
+  int node_of(const char *id) { return entity_ids.find(id); }
 
   void begin_edge(int next_state) {
     edge = MRQ_Edge_new(nullptr, nullptr);
@@ -163,7 +174,7 @@ struct Reader {
       fprintf(MOVRA_ERR, "WARNING: CSML: edge without %s at line %d, left out.\n",
               parent < 0 ? "parent" : "child", sax->tag_line);
       MRQ_Edge_delete(edge);
-    } else if (!edge_pairs.insert(pair_key(parent, child)).second) {
+    } else if (!edge_pairs.add(parent, child)) {
       MRQ_Edge_delete(edge);  // a second edge from the same parent to the same child
     } else {
       MRQ_Network_add_new_edge_at(network, edge, parent, child);
@@ -363,10 +374,12 @@ void MRQ_CSML_end_cb(void *ctx, const char *name) {
 namespace {
 
 // Why the parse refused the document ("" when it did not).
-const char *parse_failure(const SAX *sax) {
+std::string parse_failure(const SAX *sax) {
   switch (sax->outcome) {
     case SAX_SYNTAX_ERROR:
       return "syntax error";
+    case SAX_MISMATCHED_END_TAG:
+      return std::string("mismatched end tag </") + sax->mismatched_end_tag + ">";
     case SAX_DECLARATION:
       return "document type declaration or CDATA section";
     case SAX_UNFINISHED:

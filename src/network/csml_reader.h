@@ -4,8 +4,9 @@
 // typed properties); each directed-relation fact an edge with its line colour
 // and typed properties; each process an edge with its two end points only.
 //
-// A document that is not read whole gives no network: a syntax error, a document
-// type declaration or CDATA section, an element without an attribute the reader
+// A document that is not read whole gives no network: a syntax error, an end tag
+// that names another element than the innermost open one, a document type
+// declaration or CDATA section, an element without an attribute the reader
 // needs, or input that ends before the document does is reported as
 // "ERROR: CSML: <what> at line %d." on MOVRA_ERR. An edge whose end point is
 // missing or names no entity is left out with a WARNING; an edge that repeats

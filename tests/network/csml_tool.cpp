@@ -190,8 +190,8 @@ int linear(const char *shape, int small, int large, int repetitions, const std::
   MOVRA_ERR = stderr;
   fclose(null);
   const double ratio = best_large / best_small;
-  printf("%s, %d edges: %.4f s\n%s, %d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", shape, small,
-         best_small, shape, large, best_large, repetitions, ratio);
+  printf("%s, %d edges: %.4f s\n%s, %d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", shape,
+         small, best_small, shape, large, best_large, repetitions, ratio);
   // Linear reading gives about large / small; a cost growing with nodes x edges would give its square.
   const double bound = 1.5 * large / small;
   if (ratio > bound) {
@@ -210,7 +210,7 @@ int main(int argc, char **argv) {
   if (argc == 7 && strcmp(argv[1], "linear") == 0)
     return linear(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), argv[6]);
   fprintf(stderr,
-          "usage: csml_tool read <file> | write <fact|process> <file> | linear <chain|star> <small> <large> <reps> "
-          "<dir>\n");
+          "usage: csml_tool read <file> | write <fact|process> <file> |\n"
+          "       csml_tool linear <chain|star> <small> <large> <reps> <dir>\n");
   return 2;
 }
