@@ -4,10 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "core/key_values.h"
 #include "core/log.h"
@@ -16,6 +18,7 @@
 #include "core/strings.h"
 #include "core/type_table.h"
 #include "network/network.h"
+#include "network/open_table.h"
 #include "network/sax.h"
 
 namespace {
@@ -34,6 +37,91 @@ enum ReaderState {
   IN_VIEW_FACT = 9,
 };
 
+// Node indexes by entity id, the first entity with an id winning. The ids are
+// kept back to back; a slot holds an id's hash and its entry.
+class EntityIndex {
+ public:
+  // Adds id for node unless an earlier entity has it.
+  void add(std::string_view id, int node) {
+    table_.make_room();
+    const uint32_t hash = hash_of(id);
+    Slot *slot = slot_of(id, hash);
+    if (!Traits::is_free(*slot)) return;
+    table_.fill(slot, {hash, static_cast<uint32_t>(entries_.size())});
+    entries_.push_back({ids_.size(), id.size(), node});
+    ids_ += id;
+  }
+
+  // Node index of id, -1 when no entity has it.
+  int find(std::string_view id) {
+    const Slot *slot = slot_of(id, hash_of(id));
+    return !slot || Traits::is_free(*slot) ? -1 : entries_[slot->entry].node;
+  }
+
+ private:
+  struct Traits {
+    struct Slot {
+      uint32_t hash;
+      uint32_t entry;  // position in entries_, UINT32_MAX for a free slot
+    };
+    static Slot free() { return {0, UINT32_MAX}; }
+    static bool is_free(const Slot &s) { return s.entry == UINT32_MAX; }
+    static uint64_t hash(const Slot &s) { return s.hash; }
+  };
+  using Slot = Traits::Slot;
+  struct Entry {
+    size_t start, length;  // the id in ids_
+    int node;
+  };
+
+  static uint32_t hash_of(std::string_view id) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(id));
+  }
+
+  // The slot of id, or the free slot where it belongs (NULL while the index is empty).
+  Slot *slot_of(std::string_view id, uint32_t hash) {
+    return table_.find(hash, [&](const Slot &s) {
+      const Entry &e = entries_[s.entry];
+      return s.hash == hash && std::string_view(ids_).substr(e.start, e.length) == id;
+    });
+  }
+
+  movra::network::OpenTable<Traits> table_;
+  std::vector<Entry> entries_;
+  std::string ids_;
+};
+
+// The (parent, child) node-index pairs of the edges added.
+class EdgePairs {
+ public:
+  // Adds the pair; false when it is there already.
+  bool add(int parent, int child) {
+    table_.make_room();
+    const uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32) | static_cast<uint32_t>(child);
+    uint64_t *slot = table_.find(Traits::hash(key), [&](uint64_t k) { return k == key; });
+    if (!Traits::is_free(*slot)) return false;
+    table_.fill(slot, key);
+    return true;
+  }
+
+ private:
+  struct Traits {
+    using Slot = uint64_t;                     // parent in the high half, child in the low half
+    static Slot free() { return UINT64_MAX; }  // no pair of node indexes
+    static bool is_free(Slot s) { return s == UINT64_MAX; }
+    // A 64-bit mixer: every bit of the pair moves the low bits that place it.
+    static uint64_t hash(Slot s) {
+      s ^= s >> 33;
+      s *= 0xff51afd7ed558ccdULL;
+      s ^= s >> 33;
+      s *= 0xc4ceb9fe1a85ec53ULL;
+      return s ^ (s >> 33);
+    }
+  };
+  movra::network::OpenTable<Traits> table_;
+};
+
 struct Reader {
   SAX *sax;
   MRQ_Network *network;
@@ -41,10 +129,11 @@ struct Reader {
   int parent = -1;             // end points (node indexes) of the edge being read, -1: none
   int child = -1;
   int state = TOP_LEVEL;
-  std::unordered_map<std::string, int> entity_ids;  // entity id -> node index (first wins)
-  MRQ_Edge *edge = nullptr;                         // the edge being read, owned until added
-  MRQ_KeyValues *properties = nullptr;              // the entity's pending properties
-  std::string failure;  // the first reason the document is refused, empty while none
+  EntityIndex entity_ids;
+  EdgePairs edge_pairs;                 // (parent, child) of every edge added
+  MRQ_Edge *edge = nullptr;             // the edge being read, owned until added
+  MRQ_KeyValues *properties = nullptr;  // the entity's pending properties
+  std::string failure;                  // the first reason the document is refused, empty while none
   int failure_line = 0;
 
   Reader(SAX *s, MRQ_Network *net) : sax(s), network(net) {}
@@ -69,10 +158,7 @@ struct Reader {
   }
 
   // Node index of an entity id, -1 when no entity has it.
-  int node_of(const char *id) const {
-    const auto found = entity_ids.find(id);
-    return found == entity_ids.end() ? -1 : found->second;
-  }
+  int node_of(const char *id) { return entity_ids.find(id); }
 
   void begin_edge(int next_state) {
     edge = MRQ_Edge_new(nullptr, nullptr);
@@ -88,8 +174,10 @@ struct Reader {
       fprintf(MOVRA_ERR, "WARNING: CSML: edge without %s at line %d, left out.\n",
               parent < 0 ? "parent" : "child", sax->tag_line);
       MRQ_Edge_delete(edge);
-    } else if (!MRQ_Network_add_edge_at(network, edge, parent, child)) {
+    } else if (!edge_pairs.add(parent, child)) {
       MRQ_Edge_delete(edge);  // a second edge from the same parent to the same child
+    } else {
+      MRQ_Network_add_new_edge_at(network, edge, parent, child);
     }
     edge = nullptr;
     parent = -1;
@@ -172,7 +260,7 @@ void start_entity(Reader *r, const MRQ_KeyValues *attrs) {
   if (!id) return;
   const char *name = SAX_get_attr_value(attrs, "name");
   r->entity = MRQ_Node_new(id, name ? name : id);
-  r->entity_ids.emplace(id, static_cast<int>(MRQ_Network_num_nodes(r->network)));
+  r->entity_ids.add(id, static_cast<int>(MRQ_Network_num_nodes(r->network)));
   r->state = IN_ENTITY;
 }
 
@@ -286,10 +374,12 @@ void MRQ_CSML_end_cb(void *ctx, const char *name) {
 namespace {
 
 // Why the parse refused the document ("" when it did not).
-const char *parse_failure(const SAX *sax) {
+std::string parse_failure(const SAX *sax) {
   switch (sax->outcome) {
     case SAX_SYNTAX_ERROR:
       return "syntax error";
+    case SAX_MISMATCHED_END_TAG:
+      return std::string("mismatched end tag </") + sax->mismatched_end_tag + ">";
     case SAX_DECLARATION:
       return "document type declaration or CDATA section";
     case SAX_UNFINISHED:

@@ -4,13 +4,16 @@
 // typed properties); each directed-relation fact an edge with its line colour
 // and typed properties; each process an edge with its two end points only.
 //
-// A document that is not read whole gives no network: a syntax error, a document
-// type declaration or CDATA section, an element without an attribute the reader
+// A document that is not read whole gives no network: a syntax error, an end tag
+// that names another element than the innermost open one, a document type
+// declaration or CDATA section, an element without an attribute the reader
 // needs, or input that ends before the document does is reported as
 // "ERROR: CSML: <what> at line %d." on MOVRA_ERR. An edge whose end point is
-// missing or names no entity is left out with a WARNING. Entity ids are found
-// through a hash map and edges are added by node index, so reading is linear in
-// the document.
+// missing or names no entity is left out with a WARNING; an edge that repeats
+// one read before (same parent, same child) is read once. Entity ids are found
+// through a hash map, repeated edges through a set of the (parent, child) pairs
+// read, and edges are added by node index, so reading is linear in the
+// document, however many parents one node has.
 //
 // Local; not thread-safe (messages share MOVRA_ERR).
 #pragma once

@@ -24,13 +24,24 @@ MRQ_IntArray *parents_of(const MRQ_Network *net, size_t i) {
 
 bool holds(const MRQ_IntArray *list, int v) { return MRQ_IntArray_find(list, v) >= 0; }
 
+// Adds e as the edge from node p to node c, which no edge joins yet.
+void append_edge(MRQ_Network *net, MRQ_Edge *e, int p, int c) {
+  MRQ_IntArray_add(parents_of(net, static_cast<size_t>(c)), p);
+  MRQ_Array_add(net->edges, e);
+}
+
 // Adds e as the edge from node p to node c unless p already is a parent of c.
 bool link_edge(MRQ_Network *net, MRQ_Edge *e, int p, int c) {
-  MRQ_IntArray *list = parents_of(net, static_cast<size_t>(c));
-  if (holds(list, p)) return false;
-  MRQ_IntArray_add(list, p);
-  MRQ_Array_add(net->edges, e);
+  if (holds(parents_of(net, static_cast<size_t>(c)), p)) return false;
+  append_edge(net, e, p, c);
   return true;
+}
+
+// Points e at nodes pa and ch, which must be nodes of net.
+void set_edge_ends(MRQ_Network *net, MRQ_Edge *e, int pa, int ch, const char *function) {
+  movra::network::check_node_index(net, pa, function);
+  movra::network::check_node_index(net, ch, function);
+  MRQ_Edge_set(e, node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
 }
 
 // Removes edge k from the edge array and its entry from its child's parent list,
@@ -189,10 +200,13 @@ MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch) {
 }
 
 int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch) {
-  movra::network::check_node_index(net, pa, "MRQ_Network_add_edge_at");
-  movra::network::check_node_index(net, ch, "MRQ_Network_add_edge_at");
-  MRQ_Edge_set(e, node_at(net, static_cast<size_t>(pa)), node_at(net, static_cast<size_t>(ch)));
+  set_edge_ends(net, e, pa, ch, "MRQ_Network_add_edge_at");
   return link_edge(net, e, pa, ch) ? 1 : 0;
+}
+
+void MRQ_Network_add_new_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch) {
+  set_edge_ends(net, e, pa, ch, "MRQ_Network_add_new_edge_at");
+  append_edge(net, e, pa, ch);
 }
 
 void MRQ_Network_remove_edge(MRQ_Network *net, MRQ_Edge *e) {

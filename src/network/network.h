@@ -80,6 +80,10 @@ MRQ_Edge *MRQ_Network_add_edge_index(MRQ_Network *net, int pa, int ch);
 // node ch: 1 when added, 0 when such an edge exists (e stays the caller's). An
 // index outside the network is a FATAL ERROR.
 int MRQ_Network_add_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch);
+// The same without looking for an edge that joins pa and ch already, for a
+// caller that knows there is none (it keeps track of the pairs it added): e is
+// always adopted, in constant time however many parents ch has.
+void MRQ_Network_add_new_edge_at(MRQ_Network *net, MRQ_Edge *e, int pa, int ch);
 // Removes e from the network and frees it; nothing for an edge not in net.
 void MRQ_Network_remove_edge(MRQ_Network *net, MRQ_Edge *e);
 // The same for edge k; nothing outside the edge array.

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/key_values.h"
 #include "core/str_buff.h"
+#include "core/strings.h"
 
 namespace {
 
@@ -141,7 +143,8 @@ class Parser {
   Parser(const Parser &) = delete;
   Parser &operator=(const Parser &) = delete;
 
-  // Reads fp to its end or to the first syntax error; returns 0 or -1.
+  // Reads fp to its end or to the first syntax error or mismatched end tag;
+  // returns 0 or -1.
   int run(FILE *fp) {
     int c;
     bool after_newline = false;
@@ -149,13 +152,13 @@ class Parser {
       if (after_newline) line_++;
       after_newline = c == '\n';
       if (!feed(c)) {
-        finish(SAX_SYNTAX_ERROR, line_);
+        if (!mismatched_) finish(SAX_SYNTAX_ERROR, line_);
         return -1;
       }
     }
     if (state_ == State::dead)
       finish(SAX_DECLARATION, declaration_line_);
-    else if (state_ != State::text || depth_ > 0 || elements_ == 0)
+    else if (state_ != State::text || !open_starts_.empty() || elements_ == 0)
       finish(SAX_UNFINISHED, line_);
     else
       finish(SAX_COMPLETE, line_);
@@ -170,22 +173,50 @@ class Parser {
 
   void start() {
     elements_++;
-    depth_++;
     if (sax_->start) sax_->start(ctx_, MRQ_StrBuff_str(name_), attrs_);
     MRQ_KeyValues_clear(attrs_);
   }
   void end() {
-    depth_--;
     if (sax_->end) sax_->end(ctx_, MRQ_StrBuff_str(name_));
     MRQ_StrBuff_clear(name_);
   }
-  // ">" of a start tag; a "/" just before it (after a blank) closes the element
-  // without an end callback.
+  // ">" of a start tag: the element stays open until its end tag, unless a "/"
+  // just before the ">" (after a blank) closes it without an end callback.
   void end_start_tag() {
     start();
+    if (!slash_) {
+      open_starts_.push_back(open_names_.size());
+      open_names_ += MRQ_StrBuff_str(name_);
+    }
     MRQ_StrBuff_clear(name_);
-    if (slash_) depth_--;
     state_ = State::text;
+  }
+  // "/>" right after the name or a value: the element opens and closes at once.
+  void empty_element() {
+    start();
+    end();
+    state_ = State::text;
+  }
+  // ">" of an end tag: it closes the innermost open element, whose name it must
+  // have (false, after recording the mismatch, when it does not); with no
+  // element open it is ignored.
+  bool end_tag() {
+    state_ = State::text;
+    if (open_starts_.empty()) {
+      MRQ_StrBuff_clear(name_);
+      return true;
+    }
+    const size_t start = open_starts_.back();
+    if (std::string_view(open_names_).substr(start) != MRQ_StrBuff_str(name_)) {
+      mismatched_ = true;
+      sax_->mismatched_end_tag = MRQ_Str_copy(MRQ_StrBuff_str(name_));
+      finish(SAX_MISMATCHED_END_TAG, sax_->tag_line);
+      return false;
+    }
+    open_names_.resize(start);
+    open_starts_.pop_back();
+    end();
+    return true;
   }
   void enter_tag() {
     slash_ = false;
@@ -338,9 +369,7 @@ class Parser {
         return true;
       case State::empty_end:
         if (c != '>') return false;
-        start();
-        end();
-        state_ = State::text;
+        empty_element();
         return true;
       case State::close:
         if (is_space(c))
@@ -353,8 +382,7 @@ class Parser {
         return true;
       case State::close_name:
         if (c == '>') {
-          end();
-          state_ = State::text;
+          return end_tag();
         } else if (is_letter(c) || c == ':') {
           MRQ_StrBuff_add(name_, static_cast<char>(c));
         } else if (is_space(c)) {
@@ -362,11 +390,7 @@ class Parser {
         }
         return true;
       case State::close_after:
-        if (c == '>') {
-          end();
-          state_ = State::text;
-        }
-        return true;
+        return c == '>' ? end_tag() : true;
     }
     return true;
   }
@@ -380,16 +404,22 @@ class Parser {
   State state_ = State::text;
   int line_ = 1;
   int declaration_line_ = 0;
-  long depth_ = 0;      // elements opened and not closed yet
-  long elements_ = 0;   // elements opened in all
-  bool slash_ = false;  // the last character ignored inside a tag was "/"
+  std::string open_names_;           // the names of the open elements, back to back
+  std::vector<size_t> open_starts_;  // where each open element's name starts, innermost last
+  long elements_ = 0;                // elements opened in all
+  bool slash_ = false;               // the last character ignored inside a tag was "/"
+  bool mismatched_ = false;          // the parse stopped at a mismatched end tag
 };
 
 }  // namespace
 
 SAX *SAX_new() { return static_cast<SAX *>(calloc(1, sizeof(SAX))); }
 
-void SAX_delete(SAX *sax) { free(sax); }
+void SAX_delete(SAX *sax) {
+  if (!sax) return;
+  free(sax->mismatched_end_tag);
+  free(sax);
+}
 
 void SAX_set_start(SAX *sax, SAX_start_cb_t cb) { sax->start = cb; }
 
@@ -397,6 +427,8 @@ void SAX_set_end(SAX *sax, SAX_end_cb_t cb) { sax->end = cb; }
 
 int SAX_parse(SAX *sax, FILE *fp, void *ctx) {
   sax->tag_line = 0;
+  free(sax->mismatched_end_tag);
+  sax->mismatched_end_tag = nullptr;
   Parser parser(sax, ctx);
   return parser.run(fp);
 }

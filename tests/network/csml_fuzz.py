@@ -17,7 +17,8 @@ import re
 import subprocess
 import sys
 
-ERROR = re.compile(r"ERROR: CSML: (syntax error|document type declaration or CDATA section|"
+ERROR = re.compile(r"ERROR: CSML: (syntax error|mismatched end tag </[A-Za-z][A-Za-z:]*>|"
+                   r"document type declaration or CDATA section|"
                    r"missing attribute \"[A-Za-z]+\" in <[A-Za-z:]+>|unexpected end of input) at line \d+\.\n"
                    r"ERROR: Failed to read the CSML file: (.*)\n")
 FATAL = re.compile(r"FATAL ERROR: MRQ_CSML_get_CSML_type\(\): Unknown type: .*\n", re.S)

@@ -315,9 +315,21 @@ TEST(CSMLReader, DocumentsNotReadWholeGiveNoNetwork) {
     std::string doc, log;
   };
   auto without_first_id = [](std::string d) { return d.replace(d.find("id=\"e1\" "), 8, ""); };
+  auto misspelled_end = [](std::string d) {
+    return d.replace(d.find("</csml:entity>"), 14, "</csml:entiy>");
+  };
   const Case cases[] = {
       {document("<csml:property key=\"k\" value=\"v\"/>\n<bad$name/>\n"),
        "ERROR: CSML: syntax error at line 6.\n"},
+      // End tags must close the innermost open element.
+      {misspelled_end(document("<csml:position x=\"1\" y=\"2\"/>\n", fact(kFromTo))),
+       "ERROR: CSML: mismatched end tag </csml:entiy> at line 6.\n"},
+      {document("<csml:biologicalProperty>\n<csml:property key=\"k\" value=\"v\"/>\n", fact(kFromTo)),
+       "ERROR: CSML: mismatched end tag </csml:entity> at line 7.\n"},
+      {document("<csml:position x=\"1\" y=\"2\"/>\n</csml:entity>\n", fact(kFromTo)),
+       "ERROR: CSML: mismatched end tag </csml:entity> at line 7.\n"},
+      {document("", fact(kFromTo + "</csml:participant>\n")),
+       "ERROR: CSML: mismatched end tag </csml:participant> at line 13.\n"},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE csml>\n" + document(""),
        "ERROR: CSML: document type declaration or CDATA section at line 2.\n"},
       {document("<csml:property key=\"k\" value=\"v\"/>\n<![CDATA[ x ]]>\n"),
@@ -357,22 +369,45 @@ TEST(CSMLReader, DocumentsNotReadWholeGiveNoNetwork) {
   }
 }
 
+TEST(CSMLReader, SelfClosedElementsAndStrayEndTagsStillRead) {
+  // "/>" with and without a blank closes an element; an end tag with no open
+  // element (before the root, after it) is ignored.
+  Read r;
+  read_into("</csml:stray>\n" +
+                document("<csml:position x=\"1\" y=\"2\" />\n<fig:geneEntity size=\"5\"/>\n", fact(kFromTo)) +
+                "</csml:project>\n",
+            &r);
+  ASSERT_NE(r.net, nullptr) << r.log;
+  EXPECT_EQ(r.log, "");
+  ASSERT_EQ(MRQ_Network_num_nodes(r.net), 2u);
+  const MRQ_Node *a = MRQ_Network_get_node(r.net, 0);
+  EXPECT_DOUBLE_EQ(MRQ_Node_get_position_y(a), 2.0);
+  EXPECT_DOUBLE_EQ(MRQ_Node_get_size(a), 5.0);
+  EXPECT_EQ(edges_of(r.net), std::vector<std::string>{"e1->e2"});
+}
+
 TEST(CSMLReader, FileErrorsEndTheProcess) {
-  char path[] = "/tmp/csml_reader_testXXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string cut = "<csml:project>\n<csml:entitySet>\n";
-  ASSERT_EQ(write(fd, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
-  close(fd);
-  EXPECT_EXIT(
-      {
-        MOVRA_ERR = stderr;
-        MRQ_CSML_read_file(path);
-      },
-      testing::ExitedWithCode(1),
-      "^ERROR: CSML: unexpected end of input at line 2.\nERROR: Failed to read the CSML file: " +
-          std::string(path) + "\n$");
-  unlink(path);
+  struct Case {
+    std::string doc, error;
+  };
+  const Case cases[] = {{"<csml:project>\n<csml:entitySet>\n", "unexpected end of input at line 2"},
+                        {"<csml:project>\n<csml:entitySet>\n</csml:entityset>\n</csml:project>\n",
+                         "mismatched end tag </csml:entityset> at line 3"}};
+  for (const Case &c : cases) {
+    char path[] = "/tmp/csml_reader_testXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.doc.data(), c.doc.size()), static_cast<ssize_t>(c.doc.size()));
+    close(fd);
+    EXPECT_EXIT(
+        {
+          MOVRA_ERR = stderr;
+          MRQ_CSML_read_file(path);
+        },
+        testing::ExitedWithCode(1),
+        "^ERROR: CSML: " + c.error + ".\nERROR: Failed to read the CSML file: " + std::string(path) + "\n$");
+    unlink(path);
+  }
   EXPECT_EXIT(MRQ_CSML_read_file("/nonexistent/dir/net.csml"), testing::ExitedWithCode(1),
               "^ERROR: Cannot open file: /nonexistent/dir/net.csml\n$");
   EXPECT_EXIT(

@@ -3,11 +3,14 @@
 //   csml_tool read <file>                 the network as text lines (below)
 //   csml_tool write <fact|process> <file> a small network with every kind of
 //                                         node and edge content
-//   csml_tool linear <small> <large> <repetitions> <dir>
+//   csml_tool linear <chain|star> <small> <large> <repetitions> <dir>
 //                                         reads documents of <small> and <large>
 //                                         edges, alternately, and prints the best
 //                                         processor time of each and their ratio, which
-//                                         must not pass 1.5 x large / small
+//                                         must not pass 1.5 x large / small; "chain":
+//                                         written by the writer, ten parents per node;
+//                                         "star": every edge into one node, plus one
+//                                         repeated edge that must read back once
 // "read" prints "node\t<name>\t<alias>" per node, then per edge
 // "edge\t<parent>\t<child>" followed by "\t<key>:<type>=<value>" per property
 // (doubles with 17 significant digits).
@@ -104,6 +107,12 @@ int write(const char *form, const char *path) {
   return 0;
 }
 
+FILE *open_for_writing(const std::string &path) {
+  FILE *fp = fopen(path.c_str(), "w");
+  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path.c_str());
+  return fp;
+}
+
 // A fact-form document of E edges over E / 10 nodes (each node has ten parents).
 std::string write_chain_document(int edges, const std::string &dir) {
   const int nodes = edges / 10;
@@ -119,12 +128,30 @@ std::string write_chain_document(int edges, const std::string &dir) {
       MRQ_Edge_add_property_double(e, "edgeScore", 0.5 / j);
       MRQ_Edge_add_property_int(e, "EdgeType", j % 2);
     }
-  const std::string path = dir + "/linear-" + std::to_string(edges) + ".csml";
-  FILE *fp = fopen(path.c_str(), "w");
-  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path.c_str());
+  const std::string path = dir + "/chain-" + std::to_string(edges) + ".csml";
+  FILE *fp = open_for_writing(path);
   MRQ_CSML_write_fp(fp, net, nullptr);
   fclose(fp);
   MRQ_Network_delete(net);
+  return path;
+}
+
+// A fact-form document of E parents of one hub, each joined to it by one edge;
+// the first edge is written twice.
+std::string write_star_document(int edges, const std::string &dir) {
+  const std::string path = dir + "/star-" + std::to_string(edges) + ".csml";
+  FILE *fp = open_for_writing(path);
+  fprintf(fp, "<?xml version=\"1.0\"?>\n<csml:project>\n<csml:entitySet>\n");
+  for (int i = 0; i <= edges; i++)
+    fprintf(fp, "<csml:entity id=\"e%d\" name=\"gene%d\">\n</csml:entity>\n", i, i);
+  fprintf(fp, "</csml:entitySet>\n<csml:factSet>\n");
+  for (int i = 1; i <= edges + 1; i++)
+    fprintf(fp,
+            "<csml:fact type=\"cso30:f:DirectedRelation\">\n<csml:participant refID=\"e%d\" type=\"from\"/>\n"
+            "<csml:participant refID=\"e0\" type=\"to\"/>\n</csml:fact>\n",
+            i <= edges ? i : 1);
+  fprintf(fp, "</csml:factSet>\n</csml:project>\n");
+  fclose(fp);
   return path;
 }
 
@@ -139,11 +166,14 @@ double time_read(const std::string &path, int edges) {
   return s;
 }
 
-int linear(int small, int large, int repetitions, const std::string &dir) {
+int linear(const char *shape, int small, int large, int repetitions, const std::string &dir) {
+  const bool star = strcmp(shape, "star") == 0;
+  if (!star && strcmp(shape, "chain") != 0) MRQ_fatal("ERROR: unknown document shape: %s\n", shape);
+  const auto write_document = star ? write_star_document : write_chain_document;
   FILE *null = fopen("/dev/null", "w");
   MOVRA_ERR = null;  // the writer's progress lines
-  const std::string small_path = write_chain_document(small, dir);
-  const std::string large_path = write_chain_document(large, dir);
+  const std::string small_path = write_document(small, dir);
+  const std::string large_path = write_document(large, dir);
   double best_small = 1e300, best_large = 1e300;
   for (int r = 0; r < repetitions; r++) {
     best_small = std::min(best_small, time_read(small_path, small));
@@ -152,8 +182,8 @@ int linear(int small, int large, int repetitions, const std::string &dir) {
   MOVRA_ERR = stderr;
   fclose(null);
   const double ratio = best_large / best_small;
-  printf("%d edges: %.4f s\n%d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", small, best_small,
-         large, best_large, repetitions, ratio);
+  printf("%s, %d edges: %.4f s\n%s, %d edges: %.4f s (processor time, best of %d)\nratio: %.2f\n", shape,
+         small, best_small, shape, large, best_large, repetitions, ratio);
   // Linear reading gives about large / small; a cost growing with nodes x edges would give its square.
   const double bound = 1.5 * large / small;
   if (ratio > bound) {
@@ -169,10 +199,10 @@ int main(int argc, char **argv) {
   MRQ_init();
   if (argc == 3 && strcmp(argv[1], "read") == 0) return read(argv[2]);
   if (argc == 4 && strcmp(argv[1], "write") == 0) return write(argv[2], argv[3]);
-  if (argc == 6 && strcmp(argv[1], "linear") == 0)
-    return linear(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argv[5]);
-  fprintf(
-      stderr,
-      "usage: csml_tool read <file> | write <fact|process> <file> | linear <small> <large> <reps> <dir>\n");
+  if (argc == 7 && strcmp(argv[1], "linear") == 0)
+    return linear(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), argv[6]);
+  fprintf(stderr,
+          "usage: csml_tool read <file> | write <fact|process> <file> |\n"
+          "       csml_tool linear <chain|star> <small> <large> <reps> <dir>\n");
   return 2;
 }

@@ -138,7 +138,14 @@ TEST(Network, AddEdgeAtJoinsTheNodesOfTheIndexes) {
               "FATAL ERROR: MRQ_Network_add_edge_at\\(\\): node index 3 out of range \\(3 nodes\\).\n");
   EXPECT_EXIT(MRQ_Network_add_edge_at(net, again, -1, 0), testing::ExitedWithCode(1),
               "node index -1 out of range");
-  MRQ_Edge_delete(again);
+  // Without the look-up the edge is always taken, in the parent list too.
+  MRQ_Network_add_new_edge_at(net, again, 1, 0);
+  EXPECT_EQ(edge_names(net), (std::vector<std::string>{"c->a", "b->a"}));
+  EXPECT_EQ(ints(MRQ_Network_get_parent_indexes(net, 0)), (std::vector<int>{2, 1}));
+  MRQ_Edge *outside = MRQ_Edge_new(nullptr, nullptr);
+  EXPECT_EXIT(MRQ_Network_add_new_edge_at(net, outside, 3, 0), testing::ExitedWithCode(1),
+              "FATAL ERROR: MRQ_Network_add_new_edge_at\\(\\): node index 3 out of range \\(3 nodes\\).\n");
+  MRQ_Edge_delete(outside);
   MRQ_Network_delete(net);
 }
 

@@ -16,6 +16,7 @@ struct Parsed {
   int result = 0;
   int outcome = SAX_COMPLETE;
   int outcome_line = 0;
+  std::string mismatched;  // the end tag's name after SAX_MISMATCHED_END_TAG
 };
 
 void on_start(void *ctx, const char *name, MRQ_KeyValues *attrs) {
@@ -48,6 +49,7 @@ Parsed parse(const std::string &doc) {
   fclose(fp);
   p.outcome = sax->outcome;
   p.outcome_line = sax->outcome_line;
+  if (sax->mismatched_end_tag) p.mismatched = sax->mismatched_end_tag;
   SAX_delete(sax);
   return p;
 }
@@ -101,7 +103,8 @@ TEST(SAX, HowAParseEnds) {
   struct Case {
     const char *doc;
     int result, outcome, line;
-    const char *events;  // callbacks made before the end
+    const char *events;           // callbacks made before the end
+    const char *mismatched = "";  // the mismatched end tag's name
   };
   const Case cases[] = {
       {"<a>\n</a>\n", 0, SAX_COMPLETE, 2, "<a></a>"},
@@ -112,6 +115,18 @@ TEST(SAX, HowAParseEnds) {
       {"<a\nb=1>", -1, SAX_SYNTAX_ERROR, 2, ""},
       {"<a/ >", -1, SAX_SYNTAX_ERROR, 1, ""},
       {"<a x=\"1\"/x>", -1, SAX_SYNTAX_ERROR, 1, ""},
+      // An end tag must close the innermost open element: another name stops the
+      // parse at its line, without an end callback.
+      {"<r>\n<entity>\n</entiy>\n</r>", -1, SAX_MISMATCHED_END_TAG, 3, "<r><entity>", "entiy"},
+      {"<r><a><b>\n</a></b></r>", -1, SAX_MISMATCHED_END_TAG, 2, "<r><a><b>", "a"},
+      // An element closed by "/>" takes no end tag, with or without the blank.
+      {"<r><a/></a></r>", -1, SAX_MISMATCHED_END_TAG, 1, "<r><a></a>", "a"},
+      {"<r><a x=\"1\" /></a></r>", -1, SAX_MISMATCHED_END_TAG, 1, "<r><a x=1>", "a"},
+      {"<r><p><c /></p>\n</p></r>", -1, SAX_MISMATCHED_END_TAG, 2, "<r><p><c></p>", "p"},
+      {"<r><p><c/><d x=\"1\" /></p ></r>", 0, SAX_COMPLETE, 1, "<r><p><c></c><d x=1></p></r>"},
+      // An end tag with no open element is ignored: it closes nothing opened later.
+      {"</x>\n<r></r></y >\n</r>", 0, SAX_COMPLETE, 3, "<r></r>"},
+      {"</x><r>", 0, SAX_UNFINISHED, 1, "<r>"},
       // "<!" that opens no comment silences the rest, with result 0.
       {"<r>\n<!DOCTYPE r>\n<a/></r>", 0, SAX_DECLARATION, 2, "<r>"},
       {"<r><![CDATA[<a/>]]></r>", 0, SAX_DECLARATION, 1, "<r>"},
@@ -130,6 +145,7 @@ TEST(SAX, HowAParseEnds) {
     EXPECT_EQ(p.outcome, c.outcome) << c.doc;
     EXPECT_EQ(p.outcome_line, c.line) << c.doc;
     EXPECT_EQ(p.events, c.events) << c.doc;
+    EXPECT_EQ(p.mismatched, c.mismatched) << c.doc;
   }
 }
 
