@@ -1,5 +1,6 @@
 #include "driver/output_setup.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -19,6 +20,21 @@
 #include "support/log_capture.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// The error this test binary's flock gives, as a file system that cannot lock
+// would; 0 calls the C library's.
+int flock_error = 0;
+}  // namespace
+
+extern "C" int flock(int fd, int operation) {
+  if (flock_error != 0) {
+    errno = flock_error;
+    return -1;
+  }
+  static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+  return real(fd, operation);
+}
 
 namespace {
 
@@ -141,6 +157,20 @@ TEST_F(OutputSetup, TheLockOfASingleListFileAndOfANewOne) {
   Args *none = Args_new();
   EXPECT_EQ(movral1_lock_list_files(none), "");
   EXPECT_EQ(none->list_lock_fd, -1);
+}
+
+TEST_F(OutputSetup, WhereTheFileSystemCannotLockTheRunGoesOnWithAWarning) {
+  for (int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+    SCOPED_TRACE(strerror(error));
+    Args *a = list_args("list");
+    std::string refusal = "not called";
+    flock_error = error;
+    const std::string log = logged([&] { refusal = movral1_lock_list_files(a); });
+    flock_error = 0;
+    EXPECT_EQ(log, "WARNING: Cannot lock " + path("list.000000") + ": " + strerror(error) + "\n");
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(a->list_lock_fd, -1);
+  }
 }
 
 TEST_F(OutputSetup, AListFileThatCannotBeOpenedIsRefusedAtOnce) {
