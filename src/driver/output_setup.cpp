@@ -58,24 +58,24 @@ int list_file_number(std::string_view name, std::string_view base) {
 }
 
 // The numbers of the files (not folders) "<prefix>.NNNNNN" numbered `from` or
-// above, ascending; false when the folder cannot be read.
-bool numbered_files_from(const char *prefix, int from, std::vector<int> *numbers) {
+// above, ascending. Returns 0, or the errno of a folder that cannot be read.
+int numbered_files_from(const char *prefix, int from, std::vector<int> *numbers) {
   const std::string_view p(prefix);
   const size_t slash = p.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? p : p.substr(slash + 1);
   const std::string folder = folder_of(p);
   DIR *dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) return errno;
   while (const dirent *entry = readdir(dir)) {
     const int number = list_file_number(entry->d_name, base);
-    if (number < from) continue;
+    if (number < 0 || number < from) continue;
     struct stat st;
     const std::string path = folder + "/" + entry->d_name;
     if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) numbers->push_back(number);
   }
   closedir(dir);
   std::sort(numbers->begin(), numbers->end());
-  return true;
+  return 0;
 }
 
 // Rank 0's verdict, the same text on every rank afterwards. Collective.
@@ -127,8 +127,8 @@ std::string movral1_lock_list_files(Args *a) {
 std::string movral1_remove_earlier_list_files(const Args *a, int processes) {
   if (a->list_prefix == nullptr || a->list_suffix == 0) return "";
   std::vector<int> numbers;
-  if (!numbered_files_from(a->list_prefix, processes, &numbers))
-    return removal_refused(folder_of(a->list_prefix), errno);
+  if (const int error = numbered_files_from(a->list_prefix, processes, &numbers); error != 0)
+    return removal_refused(folder_of(a->list_prefix), error);
   for (int number : numbers) {
     const std::string name = movral1_list_file_name(a, number);
     if (unlink(name.c_str()) != 0 && errno != ENOENT) return removal_refused(name, errno);

@@ -34,6 +34,7 @@ std::string movral1_lock_list_files(Args *a);
 
 // Removes the files "<prefix>.NNNNNN" (exactly six digits) numbered `processes`
 // or above, with one WARNING naming the first; nothing else under the prefix is
-// touched (folders of such a name neither). Nothing to do without --out-list or
-// with --out-list-suffix 0.
+// touched (folders of such a name neither). A file that cannot be removed, or a
+// folder that cannot be read, refuses the run. Nothing to do without --out-list
+// or with --out-list-suffix 0.
 std::string movral1_remove_earlier_list_files(const Args *a, int processes);
