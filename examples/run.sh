@@ -3,6 +3,7 @@
 # data under mpirun -np 3, writing the results into one folder.
 #   examples/run.sh [output-folder]      (default: example-output)
 #   MOVRAL1=path/to/movral1 examples/run.sh [output-folder]
+# Without MOVRAL1 the build runs JOBS parallel jobs (default: one per core, at most 8).
 set -euo pipefail
 if [[ -n ${MOVRAL1:-} ]]; then MOVRAL1=$(realpath -- "$MOVRAL1"); fi
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ if [[ -n ${MOVRAL1:-} ]]; then
 else
   scripts/install-deps.sh
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target movral1
+  cmake --build build/release -j "${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" --target movral1
   bin=$PWD/build/release/src/movral1
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds movral1 into a build folder.
-#   scripts/build.sh [release|asan] [build-dir]
+# Configures and builds movral1 into a build folder, with JOBS parallel jobs (default:
+# one per core).
+#   [JOBS=N] scripts/build.sh [release|asan] [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +14,4 @@ case $kind in
 esac
 
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${JOBS:-$(nproc)}"

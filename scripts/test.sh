@@ -2,7 +2,8 @@
 # Installs the dependencies, checks the formatting, then builds and runs the whole test
 # suite twice:
 # a Release build with warnings as errors, and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build.
+# UndefinedBehaviorSanitizer build. JOBS sets the parallel build jobs and the tests run
+# at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,5 @@ for kind in release asan; do
   echo "== $kind build"
   scripts/build.sh "$kind"
   echo "== $kind tests"
-  ctest --test-dir "build/$kind" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "build/$kind" --output-on-failure -j "${JOBS:-$(nproc)}"
 done

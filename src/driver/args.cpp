@@ -29,6 +29,7 @@ Args *Args_new() {
   a->job_size = -1;
   a->q = 1;
   a->lambda_min_ratio = 0.1;
+  a->list_lock_fd = -1;
   return a;
 }
 

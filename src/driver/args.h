@@ -73,14 +73,15 @@ struct Args {
   char *v1;                     // "--v1": reference list file of the validation mode
   char *v2;                     // "--v2": list file compared with it
   FILE *list_fp;                // this process's open list file, or null
+  int list_lock_fd;             // rank 0: holds the list files' lock until the process ends; else -1
   char *log_path;               // the file this rank logs to (the null device too); null for standard error
 };
 
 // A new record with the defaults: input_type and Z_type "edf", method
-// "vkplasso", log_file "log", x_col, y_col, z_col, list_suffix and q 1, start_id
-// and job_size -1, lambda_min_ratio 0.1; every other pointer null and every
-// other number 0 (H and G stay null until Args_parse fills their default
-// lists). The caller owns the record. Local.
+// "vkplasso", log_file "log", x_col, y_col, z_col, list_suffix and q 1, start_id,
+// job_size and list_lock_fd -1, lambda_min_ratio 0.1; every other pointer null
+// and every other number 0 (H and G stay null until Args_parse fills their
+// default lists). The caller owns the record. Local.
 Args *Args_new();
 
 // Binds the command line to a new record, points MOVRA_ERR at this rank's log

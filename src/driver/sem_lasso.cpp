@@ -12,6 +12,7 @@
 #include "driver/csml_output.h"
 #include "driver/memory_plan.h"
 #include "driver/node_gram.h"
+#include "driver/output_setup.h"
 #include "driver/regression_args.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
@@ -90,6 +91,7 @@ void movral1_sem_lasso(Args *a) {
   int mpi_size = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
   movral1_check_list_options(a, mpi_size, false);
+  movral1_set_up_outputs(a, true);
 
   movra::log_line("Structural Equation Modeling with lasso mode (semlasso) started.\n");
   MRQ_DLB *d = MRQ_DLB_new();

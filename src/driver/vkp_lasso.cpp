@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "driver/args.h"
 #include "driver/memory_plan.h"
+#include "driver/output_setup.h"
 #include "driver/result_files.h"
 #include "regression/buffer.h"
 #include "regression/kernel_weights.h"
@@ -335,6 +336,9 @@ void movral1_vkp_lasso(Args *a) {
   int mpi_size = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &mpi_size);
   movral1_check_list_options(a, mpi_size, true);
+  // Before the cross-validation, although the list files are opened only for
+  // the final run: a run refused there would have computed for nothing.
+  movral1_set_up_outputs(a, false);
 
   fprintf(MOVRA_ERR, "Kestrin with lasso mode (vkplasso) started.\n");
   fprintf(MOVRA_ERR, "H = {");

@@ -8,9 +8,8 @@ process and under mpirun -np 3, one CTest test per row and process count.
 
 Each row gives the exit status, a line that must be on standard error (for a
 run that ends well, in its log: standard error alone, the file "log" under
-mpirun) and the files the run leaves beside its fixtures. Read-only and full
-file systems are small tmpfs mounts made for the row (as root) and always
-unmounted. The environment is the one run_case.py reads.
+mpirun) and the files the run leaves beside its fixtures. Full file systems
+are small tmpfs mounts made for the row (as root) and always unmounted. The environment is the one run_case.py reads.
 """
 import contextlib
 import errno
@@ -38,7 +37,7 @@ class Row:
     files: tuple = ()          # paths left beside the fixtures ("dir/" for a folder); "log" under mpirun is added
     fixtures: tuple = ("small.edf",)
     setup: object = None       # called with the work folder before the run
-    mounts: dict = field(default_factory=dict)  # folder -> "ro" or "full": a tmpfs mounted there
+    mounts: dict = field(default_factory=dict)  # folder -> "full": a full tmpfs mounted there
     check: object = None       # called with the work folder after the run
     np3: dict = field(default_factory=dict)     # what differs under mpirun -np 3 (code, line, files)
 
@@ -143,19 +142,13 @@ ROWS = [
     # An error while rank 0 reads the input: under mpirun the line reaches the terminal.
     Row("input_missing", "-m semlasso --out-list r missing.edf", 1,
         "ERROR: Failed to read the EDF file: missing.edf", fixtures=()),
-    # Coefficient-matrix and network files that cannot be opened are errors.
-    Row("B_folder_missing", "-m semlasso -B nodir/res small.edf", 1, "ERROR: Cannot open file: nodir/res.000001"),
+    # Coefficient-matrix and network files that cannot be opened are errors (a folder
+    # that takes no new file is refused before any task: outputs_e2e.py).
     Row("B_file_name_is_a_folder", "-m semlasso -B res small.edf", 1, "ERROR: Cannot open file: res.000002",
         files=("res.000001", "res.000002/"), setup=folder("res.000002")),
-    Row("B_read_only_file_system", "-m semlasso -B ro/res small.edf", 1, "ERROR: Cannot open file: ro/res.000001",
-        files=("ro/",), mounts={"ro": "ro"}),
     Row("B_full_file_system", "-m semlasso -B full/res small.edf", 1,
         "ERROR: Failed to write file: full/res.000001", files=("full/", "full/filler", "full/res.000001"),
         mounts={"full": "full"}),
-    Row("csml_folder_missing", "-m semlasso --out-CSML nodir/n.csml small.edf", 1,
-        "ERROR: Cannot open file: nodir/n.csml"),
-    Row("csml_read_only_file_system", "-m semlasso --out-CSML ro/n.csml small.edf", 1,
-        "ERROR: Cannot open file: ro/n.csml", files=("ro/",), mounts={"ro": "ro"}),
     Row("csml_dev_full", "-m semlasso --out-CSML /dev/full small.edf", 1, "ERROR: Cannot write file: /dev/full"),
     # One list file for every process is refused before it could be written.
     Row("list_dev_full", f"-m semlasso --out-list /dev/full --out-list-suffix 0 {TEN_GENES}", 1,
@@ -227,13 +220,13 @@ ROWS = [
 
 @contextlib.contextmanager
 def mounted(work, mounts):
-    """For the block, a 512 KiB tmpfs at each folder of mounts (folder -> kind), read-only
-    (kind "ro") or filled to the last byte (kind "full")."""
+    """For the block, a 512 KiB tmpfs at each folder of mounts (folder -> kind), filled to
+    the last byte (kind "full")."""
     with contextlib.ExitStack() as stack:
         for path, kind in mounts.items():
             path = os.path.join(work, path)
             os.makedirs(path)
-            stack.enter_context(tmpfs(path, "size=512k,mode=0777" + (",ro" if kind == "ro" else "")))
+            stack.enter_context(tmpfs(path, "size=512k,mode=0777"))
             if kind == "full":
                 fill(path)
         yield
