@@ -39,7 +39,9 @@ T *allocated(T *p) {
 }
 
 // From here on a failed operator new ends the process through out_of_memory
-// instead of throwing std::bad_alloc. Call on the main thread.
+// instead of throwing std::bad_alloc; sets aside the memory that out_of_memory
+// frees first, so that the end of the process has room to report. Call on the
+// main thread.
 void set_out_of_memory_handler();
 
 }  // namespace movra
