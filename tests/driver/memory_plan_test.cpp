@@ -96,17 +96,22 @@ TEST(MemoryPlan, MethodByName) {
   }
 }
 
-// What a process holds: all data on every rank; the B store on the one that holds it;
-// workspaces (one per thread and balancer run) and the Gram matrix only where
-// regressions run. A run of 4 samples, 5 expression and 2 modulator genes, parents
-// 0-4 and targets 0-2, with the sizes worked out from the arrays each part holds.
-TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
+// A run of 4 samples, 5 expression and 2 modulator genes, parents 0-4 and targets 0-2.
+Args *small_run() {
   Args *a = Args_new();
   a->n = 4;
   a->pD = 5;
   a->pZ = 2;
   a->x_list = first_genes(5);
   a->y_list = first_genes(3);
+  return a;
+}
+
+// What a process holds: all data on every rank; the B store on the one that holds it;
+// workspaces (one per thread and balancer run) and the Gram matrix only where
+// regressions run. The sizes of a small run worked out from the arrays each part holds.
+TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
+  Args *a = small_run();
   a->B_prefix = strdup("coef");
 
   MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 6);
@@ -132,12 +137,7 @@ TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
 // The threads the OpenMP runtime starts beside the main thread each map a stack of
 // the size the environment asks for; a plan whose stacks do not fit names them.
 TEST(MemoryPlan, CountsTheStacksOfTheStartedThreads) {
-  Args *a = Args_new();
-  a->n = 4;
-  a->pD = 5;
-  a->pZ = 2;
-  a->x_list = first_genes(5);
-  a->y_list = first_genes(3);
+  Args *a = small_run();
   setenv("OMP_STACKSIZE", "64M", 1);
   const uint64_t stack = (64 * MiB) + static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 8).thread_stacks, 7 * stack);
