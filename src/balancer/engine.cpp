@@ -8,6 +8,7 @@
 
 #include "balancer/reduce.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "core/timer.h"
 
 using movra::log_at;
@@ -245,8 +246,8 @@ void MRQ_DLB_master(MRQ_DLB *d, int T) {
   log_at(d->verbose, 0, "DLB: Started waiting and dispatching tasks.\n");
 
   MRQ_DLB_Task *task = MRQ_DLB_Task_new(d);
-  MRQ_Buff *send = MRQ_Buff_new();
-  MRQ_Buff *recv = MRQ_Buff_new();
+  MRQ_Buff *send = movra::allocated(MRQ_Buff_new());
+  MRQ_Buff *recv = movra::allocated(MRQ_Buff_new());
   // Twice the last entry's size, capped: a last entry of a billion values must not
   // ask for a billion chains up front.
   const int64_t hash_size = 2 * static_cast<int64_t>(d->block);
@@ -317,9 +318,9 @@ void MRQ_DLB_slave(MRQ_DLB *d, int T) {
     }
     const int t = omp_get_thread_num();
     MRQ_DLB_Task *task = MRQ_DLB_Task_new(d);
-    MRQ_Timer *task_timer = MRQ_Timer_new();
-    MRQ_Timer *comm_timer = MRQ_Timer_new();
-    MRQ_Buff *buff = MRQ_Buff_new();
+    MRQ_Timer *task_timer = movra::allocated(MRQ_Timer_new());
+    MRQ_Timer *comm_timer = movra::allocated(MRQ_Timer_new());
+    MRQ_Buff *buff = movra::allocated(MRQ_Buff_new());
     void *work = nullptr;
     void *result = nullptr;
     int result_size = 0;
@@ -418,7 +419,7 @@ void MRQ_DLB_single(MRQ_DLB *d) {
   {
     const int t = omp_get_thread_num();
     MRQ_DLB_Task *task = MRQ_DLB_Task_new(d);
-    MRQ_Buff *buff = MRQ_Buff_new();
+    MRQ_Buff *buff = movra::allocated(MRQ_Buff_new());
     void *work = nullptr;
     if (d->verbose >= 1) {
 #pragma omp critical

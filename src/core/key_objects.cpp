@@ -6,13 +6,14 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/object.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 
 KeyObjects *KeyObjects_new() {
-  KeyObjects *ko = static_cast<KeyObjects *>(malloc(sizeof(KeyObjects)));
-  ko->keys = MRQ_StrArray_new();
-  ko->objects = ObjArray_new();
+  KeyObjects *ko = movra::allocated(static_cast<KeyObjects *>(malloc(sizeof(KeyObjects))));
+  ko->keys = movra::allocated(MRQ_StrArray_new());
+  ko->objects = movra::allocated(ObjArray_new());
   return ko;
 }
 
@@ -82,8 +83,9 @@ int KeyObjects_get_int_at(const KeyObjects *ko, size_t i, int dflt) {
 }
 
 void KeyObjects_add(KeyObjects *ko, const char *key, MRQ_Object *o) {
-  MRQ_StrArray_add(ko->keys, MRQ_Str_copy(key));
-  ObjArray_add(ko->objects, o);
+  // The keys and the boxes stay in step: an append that cannot grow ends the process.
+  movra::allocated(MRQ_StrArray_add(ko->keys, MRQ_Str_copy(key)));
+  movra::allocated(ObjArray_add(ko->objects, o));
 }
 
 void KeyObjects_add_type(KeyObjects *ko, const char *key, void *value, int type) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 
@@ -33,8 +34,8 @@ void *marker_value() { return const_cast<char *>(MRQ_KeyValues_DEFAULT_VALUE); }
 
 template <typename T>
 void *heap_value(T v) {
-  T *p = static_cast<T *>(malloc(sizeof(T)));
-  if (p) *p = v;
+  T *p = movra::allocated(static_cast<T *>(malloc(sizeof(T))));
+  *p = v;
   return p;
 }
 
@@ -77,11 +78,10 @@ void set_number(MRQ_KeyValues *kv, const char *key, T v, int id) {
 }  // namespace
 
 MRQ_KeyValues *MRQ_KeyValues_new() {
-  MRQ_KeyValues *kv = static_cast<MRQ_KeyValues *>(malloc(sizeof(MRQ_KeyValues)));
-  if (!kv) return nullptr;
-  kv->keys = MRQ_StrArray_new();
-  kv->values = MRQ_Array_new();
-  kv->types = MRQ_IntArray_new();
+  MRQ_KeyValues *kv = movra::allocated(static_cast<MRQ_KeyValues *>(malloc(sizeof(MRQ_KeyValues))));
+  kv->keys = movra::allocated(MRQ_StrArray_new());
+  kv->values = movra::allocated(MRQ_Array_new());
+  kv->types = movra::allocated(MRQ_IntArray_new());
   return kv;
 }
 
@@ -231,9 +231,10 @@ void *MRQ_KeyValues_get_with_type(const MRQ_KeyValues *kv, const char *key, int 
 }
 
 void MRQ_KeyValues_add(MRQ_KeyValues *kv, const char *key, int type, void *value) {
-  MRQ_StrArray_add(kv->keys, MRQ_Str_copy(key));
-  MRQ_Array_add(kv->values, value);
-  MRQ_IntArray_add(kv->types, type);
+  // The three lists stay in step: an append that cannot grow ends the process.
+  movra::allocated(MRQ_StrArray_add(kv->keys, MRQ_Str_copy(key)));
+  movra::allocated(MRQ_Array_add(kv->values, value));
+  movra::allocated(MRQ_IntArray_add(kv->types, type));
 }
 
 void MRQ_KeyValues_put_int(MRQ_KeyValues *kv, const char *key, int v) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 FILE *MOVRA_ERR = nullptr;
 
@@ -36,7 +37,7 @@ std::string formatted(const char *fmt, va_list args) {
   return text;
 }
 
-void put(const std::string &text, FILE *fp) {
+void put(std::string_view text, FILE *fp) {
   fwrite(text.data(), 1, text.size(), fp);
   fflush(fp);
 }
@@ -75,7 +76,16 @@ void log_line(const char *fmt, ...) {
 }  // namespace movra
 
 void MRQ_vprint_fatal(const char *fmt, va_list args) {
-  const std::string text = formatted(fmt, args);
+  // A line that fits the stack buffer is formatted without the heap, which may
+  // be what has run out.
+  char line[1024];
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(line, sizeof line, fmt, again);
+  va_end(again);
+  const bool fits = length >= 0 && static_cast<size_t>(length) < sizeof line;
+  const std::string long_line = fits ? std::string() : formatted(fmt, args);
+  const std::string_view text = fits ? std::string_view(line, static_cast<size_t>(length)) : long_line;
   FILE *log = movra::log_stream();
   put(text, log);
   if (log != stderr) put(text, stderr);

@@ -1,9 +1,11 @@
 #include "core/memory_limit.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -150,4 +152,57 @@ uint64_t MRQ_memory_available() {
   const uint64_t group =
       MRQ_cgroup_memory_limit(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo"));
   return std::min({physical_memory(), group, address_space_limit()});
+}
+
+uint64_t MRQ_openmp_stack_size(const char *text) {
+  const auto *c = reinterpret_cast<const unsigned char *>(text);
+  while (std::isspace(*c)) ++c;
+  if (!std::isdigit(*c)) return 0;
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long count = std::strtoull(reinterpret_cast<const char *>(c), &end, 10);
+  if (errno != 0) return 0;
+  c = reinterpret_cast<const unsigned char *>(end);
+  while (std::isspace(*c)) ++c;
+  int shift = 10;
+  if (*c != '\0') {
+    switch (std::tolower(*c)) {
+      case 'b':
+        shift = 0;
+        break;
+      case 'k':
+        shift = 10;
+        break;
+      case 'm':
+        shift = 20;
+        break;
+      case 'g':
+        shift = 30;
+        break;
+      default:
+        return 0;
+    }
+    ++c;
+    while (std::isspace(*c)) ++c;
+    if (*c != '\0') return 0;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(count) << shift;
+  return bytes >> shift == count ? bytes : 0;
+}
+
+uint64_t MRQ_openmp_thread_stack_bytes() {
+  uint64_t stack = 0;
+  for (const char *name : {"OMP_STACKSIZE", "GOMP_STACKSIZE"}) {
+    const char *text = std::getenv(name);
+    if (text != nullptr && (stack = MRQ_openmp_stack_size(text)) != 0) break;
+  }
+  pthread_attr_t attr;
+  size_t default_size = 0;
+  if (stack == 0 && pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &default_size);
+    pthread_attr_destroy(&attr);
+    stack = default_size;
+  }
+  const long page = sysconf(_SC_PAGESIZE);
+  return stack + static_cast<uint64_t>(page > 0 ? page : 0);
 }

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "core/out_of_memory.h"
 #include "core/pointer_array.h"
 #include "core/type_table.h"
 
-MRQ_Object *MRQ_Object_new() { return static_cast<MRQ_Object *>(calloc(1, sizeof(MRQ_Object))); }
+MRQ_Object *MRQ_Object_new() {
+  return movra::allocated(static_cast<MRQ_Object *>(calloc(1, sizeof(MRQ_Object))));
+}
 
 MRQ_Object *MRQ_Object_new_value(void *v, int type) {
   MRQ_Object *o = MRQ_Object_new();

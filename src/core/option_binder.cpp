@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "core/out_of_memory.h"
 #include "core/pointer_array.h"
 #include "core/str_buff.h"
 #include "core/strings.h"
@@ -195,13 +196,13 @@ Outcome bind_char(const MRQ_KeyValues_Option &row, const Entry &e) {
 
 MRQ_StrArray *&string_array_target(const MRQ_KeyValues_Option &row) {
   MRQ_StrArray *&target = target_as<MRQ_StrArray *>(row);
-  if (!target) target = MRQ_StrArray_news(1);
+  if (!target) target = movra::allocated(MRQ_StrArray_news(1));
   return target;
 }
 
 Outcome bind_string_append(const MRQ_KeyValues_Option &row, const Entry &e) {
   if (!e.is_text()) return Outcome::kRefused;
-  MRQ_StrArray_add_copy(string_array_target(row), e.text());
+  movra::allocated(MRQ_StrArray_add_copy(string_array_target(row), e.text()));
   return Outcome::kApplied;
 }
 
@@ -236,7 +237,7 @@ Outcome bind_numbers(const MRQ_KeyValues_Option &row, const Entry &e, char sep,
   if (!e.is_text() || !parse_pieces(e.text(), sep, parse, &values)) return Outcome::kRefused;
   Array *&target = target_as<Array *>(row);
   if (!target) target = make();
-  for (T v : values) add(target, v);
+  for (T v : values) movra::allocated(add(target, v));
   return Outcome::kApplied;
 }
 
@@ -255,8 +256,8 @@ Outcome bind_int_range(const MRQ_KeyValues_Option &row, const Entry &e) {
   const int a = ends.front();
   const int b = ends.back();
   if (b < a) return Outcome::kRefused;
-  MRQ_IntArray *values = MRQ_IntArray_new();
-  for (long long v = a; v <= b; v += step) MRQ_IntArray_add(values, static_cast<int>(v));
+  MRQ_IntArray *values = movra::allocated(MRQ_IntArray_new());
+  for (long long v = a; v <= b; v += step) movra::allocated(MRQ_IntArray_add(values, static_cast<int>(v)));
   target_as<MRQ_IntArray *>(row) = values;
   return Outcome::kApplied;
 }
@@ -275,8 +276,8 @@ Outcome bind_call(const MRQ_KeyValues_Option &row, const Entry &e) {
   return Outcome::kApplied;
 }
 
-MRQ_IntArray *new_int_array() { return MRQ_IntArray_new(); }
-MRQ_DoubleArray *new_double_array() { return MRQ_DoubleArray_new(); }
+MRQ_IntArray *new_int_array() { return movra::allocated(MRQ_IntArray_new()); }
+MRQ_DoubleArray *new_double_array() { return movra::allocated(MRQ_DoubleArray_new()); }
 
 Outcome apply(const MRQ_KeyValues_Option &row, const Entry &e) {
   switch (row.kind) {
@@ -379,7 +380,7 @@ int MRQ_KeyValues_set_values_kv(MRQ_KeyValues *kv, MRQ_KeyValues_Option *table) 
 
 MRQ_KeyValues *MRQ_KeyValues_parse_args(int argc, char **argv, const MRQ_KeyValues_Option *table) {
   MRQ_KeyValues *kv = MRQ_KeyValues_new();
-  MRQ_StrBuff *gathered = MRQ_StrBuff_new();
+  MRQ_StrBuff *gathered = movra::allocated(MRQ_StrBuff_new());
   const char *pending = nullptr;
   bool positional_only = false;
   for (int k = 1; k < argc; ++k) {
@@ -399,7 +400,7 @@ MRQ_KeyValues *MRQ_KeyValues_parse_args(int argc, char **argv, const MRQ_KeyValu
     } else if (!pending) {
       MRQ_KeyValues_add_string(kv, MRQ_KeyValues_DEFAULT_KEY, a);
     } else {
-      MRQ_StrBuff_add_str(gathered, a);
+      movra::allocated(MRQ_StrBuff_add_str(gathered, a));
       const size_t len = strlen(a);
       if (len > 0 && a[len - 1] == ',') continue;  // the value goes on in the next argument
       MRQ_KeyValues_add(kv, pending, MRQ_TYPE_STRING, MRQ_StrBuff_gen(gathered));

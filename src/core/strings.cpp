@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/out_of_memory.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ char *MRQ_Str_copy(const char *s) {
 }
 
 char *MRQ_Str_substr(const char *s, size_t n) {
-  char *copy = static_cast<char *>(calloc(n + 1, 1));
-  if (copy) memcpy(copy, s, strnlen(s, n));  // the rest stays NUL
+  char *copy = movra::allocated(static_cast<char *>(calloc(n + 1, 1)));
+  memcpy(copy, s, strnlen(s, n));  // the rest stays NUL
   return copy;
 }
 

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "core/object.h"
+#include "core/out_of_memory.h"
 #include "core/pointer_array.h"
 #include "core/strings.h"
 
@@ -91,8 +92,8 @@ const MRQ_TypeInfo &row(int id) {
 
 template <typename T>
 void *heap_value(T v) {
-  T *p = static_cast<T *>(malloc(sizeof(T)));
-  if (p) *p = v;
+  T *p = movra::allocated(static_cast<T *>(malloc(sizeof(T))));
+  *p = v;
   return p;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/key_values.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 
@@ -22,8 +23,15 @@ size_t at(const MRQ_Data *d, int node, int sample) {
   return static_cast<size_t>(node) * static_cast<size_t>(d->n) + static_cast<size_t>(sample);
 }
 
+// A copy of a name list; a copy cut short by a failed growth ends the process.
+MRQ_StrArray *copy_names(const MRQ_StrArray *a) {
+  MRQ_StrArray *copy = movra::allocated(MRQ_StrArray_clone(a));
+  if (MRQ_StrArray_size(copy) != MRQ_StrArray_size(a)) movra::out_of_memory();
+  return copy;
+}
+
 double *copy_values(const double *src, size_t count) {
-  double *dst = static_cast<double *>(malloc(count * sizeof(double) + 1));
+  double *dst = movra::allocated(static_cast<double *>(malloc(count * sizeof(double) + 1)));
   if (count > 0) memcpy(dst, src, count * sizeof(double));
   return dst;
 }
@@ -71,21 +79,21 @@ void exact_extremes(const double *x, int n, double *min, double *max) {
 }  // namespace
 
 MRQ_Data *MRQ_Data_new() {
-  MRQ_Data *d = static_cast<MRQ_Data *>(calloc(1, sizeof(MRQ_Data)));
-  d->names = MRQ_StrArray_new();
-  d->aliases = MRQ_StrArray_new();
+  MRQ_Data *d = movra::allocated(static_cast<MRQ_Data *>(calloc(1, sizeof(MRQ_Data))));
+  d->names = movra::allocated(MRQ_StrArray_new());
+  d->aliases = movra::allocated(MRQ_StrArray_new());
   return d;
 }
 
 MRQ_Data *MRQ_Data_clone(const MRQ_Data *d) {
-  MRQ_Data *c = static_cast<MRQ_Data *>(calloc(1, sizeof(MRQ_Data)));
+  MRQ_Data *c = movra::allocated(static_cast<MRQ_Data *>(calloc(1, sizeof(MRQ_Data))));
   c->n = d->n;
   c->p = d->p;
   c->categorical = d->categorical;
   c->X = copy_values(d->X, value_count(d));
   c->Y = d->Y == d->X ? c->X : copy_values(d->Y, value_count(d));
-  c->names = MRQ_StrArray_clone(d->names);
-  c->aliases = MRQ_StrArray_clone(d->aliases);
+  c->names = copy_names(d->names);
+  c->aliases = copy_names(d->aliases);
   if (d->cat_labels != nullptr)
     c->cat_labels = MRQ_StrArray_clone_ar(d->cat_labels, static_cast<size_t>(d->p));
   if (d->sample_labels != nullptr) c->sample_labels = MRQ_StrArray_clone(d->sample_labels);
@@ -140,7 +148,10 @@ void MRQ_Data_add_attributes(MRQ_Data *d, const char *key, MRQ_StrArray *values)
 
 void MRQ_Data_read_node_set_file(MRQ_Data *d, MRQ_IntArray *sel, const char *path, int column) {
   FILE *fp = fopen(path, "r");
-  if (fp == nullptr) MRQ_fatal("ERROR: cannot open file: %s\n", path);
+  if (fp == nullptr) {
+    movra::end_if_out_of_memory();
+    MRQ_fatal("ERROR: cannot open file: %s\n", path);
+  }
 
   // First index of each name, and the indexes sel already holds.
   std::unordered_map<std::string_view, int> first_index;

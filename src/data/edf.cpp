@@ -13,6 +13,7 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/option_binder.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 #include "data/reader_fields.h"
@@ -269,19 +270,19 @@ MRQ_Data *EdfReader::finish() {
   MRQ_Data *d = MRQ_Data_new();
   d->n = n;
   d->p = p;
-  d->X = static_cast<double *>(malloc(values_.size() * sizeof(double) + 1));
+  d->X = movra::allocated(static_cast<double *>(malloc(values_.size() * sizeof(double) + 1)));
   memcpy(d->X, values_.data(), values_.size() * sizeof(double));
   d->Y = d->X;
   for (const std::string &name : names_) {
-    MRQ_StrArray_add_copy(d->names, name.c_str());
-    MRQ_StrArray_add_copy(d->aliases, name.c_str());
+    movra::allocated(MRQ_StrArray_add_copy(d->names, name.c_str()));
+    movra::allocated(MRQ_StrArray_add_copy(d->aliases, name.c_str()));
   }
   MRQ_Data_set_meta_data_kv(d, meta_);
 
   for (const Attribute &a : attributes_) {
-    MRQ_StrArray *values = MRQ_StrArray_new();
+    MRQ_StrArray *values = movra::allocated(MRQ_StrArray_new());
     for (size_t c = 0; c < a.values.size(); c++) {
-      if (kept_column(c)) MRQ_StrArray_add_copy(values, a.values[c].c_str());
+      if (kept_column(c)) movra::allocated(MRQ_StrArray_add_copy(values, a.values[c].c_str()));
     }
     if (type_id_ != nullptr && MRQ_StrArray_size(values) != static_cast<size_t>(n)) {
       MRQ_fatal(
@@ -296,10 +297,10 @@ MRQ_Data *EdfReader::finish() {
   if (primary_.empty())
     for (int j = 1; j <= n; j++) primary_.push_back(j);
   if (secondary_.empty()) secondary_.assign(static_cast<size_t>(n), 1);
-  d->primary = MRQ_IntArray_new();
-  MRQ_IntArray_add_ar(d->primary, primary_.data(), primary_.size());
-  d->secondary = MRQ_IntArray_new();
-  MRQ_IntArray_add_ar(d->secondary, secondary_.data(), secondary_.size());
+  d->primary = movra::allocated(MRQ_IntArray_new());
+  movra::allocated(MRQ_IntArray_add_ar(d->primary, primary_.data(), primary_.size()));
+  d->secondary = movra::allocated(MRQ_IntArray_new());
+  movra::allocated(MRQ_IntArray_add_ar(d->secondary, secondary_.data(), secondary_.size()));
   if (s_.verbose) {
     fprintf(MOVRA_ERR, "MRQ_EDF: PrimaryID = {");
     MRQ_IntArray_fprint(d->primary, MOVRA_ERR);
@@ -324,6 +325,7 @@ MRQ_Data *read_fp_from(FILE *fp, MRQ_KeyValues *args, const char *source) {
 MRQ_Data *MRQ_EDF_read_file(const char *path, MRQ_KeyValues *args) {
   FILE *fp = fopen(path, "r");
   if (fp == nullptr) {
+    movra::end_if_out_of_memory();
     movra::log_line("MRQ_EDF: Cannot open file: %s\n", path);
     return nullptr;
   }

@@ -12,6 +12,7 @@
 #include "core/key_values.h"
 #include "core/log.h"
 #include "core/option_binder.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/type_table.h"
 #include "data/reader_fields.h"
@@ -103,7 +104,7 @@ struct DataHolder {
 };
 
 struct LineBuffer {
-  char *buf = static_cast<char *>(malloc(128));
+  char *buf = movra::allocated(static_cast<char *>(malloc(128)));
   size_t cap = 128;
   ~LineBuffer() { free(buf); }
 };
@@ -192,8 +193,8 @@ MRQ_Data *read_regular(FILE *fp, const MatrixSettings &s, char delim, const char
     std::string name, alias;
     label_of(fields, s, table.t, k, L, source, name, alias);
     if (!names.insert(name).second && s.dup) MRQ_fatal("ERROR: same node name found: %s\n", name.c_str());
-    MRQ_StrArray_add_copy(d->names, name.c_str());
-    MRQ_StrArray_add_copy(d->aliases, alias.c_str());
+    movra::allocated(MRQ_StrArray_add_copy(d->names, name.c_str()));
+    movra::allocated(MRQ_StrArray_add_copy(d->aliases, alias.c_str()));
 
     for (int j = 0; j < n; j++) {
       double v = 0.0;
@@ -207,7 +208,7 @@ MRQ_Data *read_regular(FILE *fp, const MatrixSettings &s, char delim, const char
   d->p = k;
   d->n = n;
   movra_data::print_read_size(d->p, d->n);
-  d->X = static_cast<double *>(malloc(values.size() * sizeof(double) + 1));
+  d->X = movra::allocated(static_cast<double *>(malloc(values.size() * sizeof(double) + 1)));
   memcpy(d->X, values.data(), values.size() * sizeof(double));
   d->Y = d->X;
   if (s.discretize >= 2) MRQ_Data_discretize(d, s.discretize);
@@ -240,6 +241,7 @@ const char *cell(MRQ_StrMatrix *t, size_t row, size_t col, const char *source) {
 MRQ_Data *MRQ_DataMatrix_read_file(const char *path, MRQ_KeyValues *args) {
   FILE *fp = fopen(path, "r");
   if (fp == nullptr) {
+    movra::end_if_out_of_memory();
     fprintf(MOVRA_ERR, "WARNING: Cannot open file: %s\n", path);
     return nullptr;
   }
@@ -297,26 +299,26 @@ MRQ_Data *read_trans(FILE *fp, int trans, int label_columns, int header_rows, ch
     d->cat_labels = MRQ_StrArray_new_ar(p);
   }
   if (lc >= 1) {
-    d->sample_labels = MRQ_StrArray_new();
+    d->sample_labels = movra::allocated(MRQ_StrArray_new());
     for (size_t j = 0; j < n; j++)
-      MRQ_StrArray_add_copy(d->sample_labels,
-                            trans ? cell(t, lead_lines + j, 0, source) : cell(t, 0, lead_fields + j, source));
+      movra::allocated(MRQ_StrArray_add_copy(d->sample_labels, trans ? cell(t, lead_lines + j, 0, source)
+                                                                     : cell(t, 0, lead_fields + j, source)));
   }
   for (size_t i = 0; i < p; i++) {
     if (hr == 0) {
       const std::string name = "node_" + std::to_string(i);
-      MRQ_StrArray_add_copy(d->names, name.c_str());
-      MRQ_StrArray_add_copy(d->aliases, name.c_str());
+      movra::allocated(MRQ_StrArray_add_copy(d->names, name.c_str()));
+      movra::allocated(MRQ_StrArray_add_copy(d->aliases, name.c_str()));
       continue;
     }
     const char *name = trans ? cell(t, 0, lead_fields + i, source) : cell(t, lead_lines + i, 0, source);
     const char *alias = hr == 1 ? name
                         : trans ? cell(t, 1, lead_fields + i, source)
                                 : cell(t, lead_lines + i, 1, source);
-    MRQ_StrArray_add_copy(d->names, name);
-    MRQ_StrArray_add_copy(d->aliases, alias);
+    movra::allocated(MRQ_StrArray_add_copy(d->names, name));
+    movra::allocated(MRQ_StrArray_add_copy(d->aliases, alias));
   }
-  d->X = static_cast<double *>(malloc(p * n * sizeof(double) + 1));
+  d->X = movra::allocated(static_cast<double *>(malloc(p * n * sizeof(double) + 1)));
   for (size_t i = 0; i < p; i++) {
     for (size_t j = 0; j < n; j++) {
       const size_t row = lead_lines + (trans ? j : i);
@@ -327,7 +329,7 @@ MRQ_Data *read_trans(FILE *fp, int trans, int label_columns, int header_rows, ch
         int64_t code = MRQ_StrArray_find(labels, text);
         if (code < 0) {
           code = static_cast<int64_t>(MRQ_StrArray_size(labels));
-          MRQ_StrArray_add_copy(labels, text);
+          movra::allocated(MRQ_StrArray_add_copy(labels, text));
         }
         v = static_cast<double>(code);
       } else if (!parse_value(text, &v)) {

@@ -12,19 +12,20 @@
 #include "core/log.h"
 #include "core/numeric_arrays.h"
 #include "core/option_binder.h"
+#include "core/out_of_memory.h"
 #include "core/type_table.h"
 
 Args *Args_new() {
   Args *a = static_cast<Args *>(calloc(1, sizeof(Args)));
   if (a == nullptr) MRQ_fatal("FATAL ERROR: Args_new: out of memory.\n");
-  a->input_type = strdup("edf");
+  a->input_type = movra::allocated(strdup("edf"));
   a->x_col = 1;
   a->y_col = 1;
-  a->Z_type = strdup("edf");
+  a->Z_type = movra::allocated(strdup("edf"));
   a->z_col = 1;
   a->list_suffix = 1;
-  a->method = strdup("vkplasso");
-  a->log_file = strdup("log");
+  a->method = movra::allocated(strdup("vkplasso"));
+  a->log_file = movra::allocated(strdup("log"));
   a->start_id = -1;
   a->job_size = -1;
   a->q = 1;
@@ -111,7 +112,7 @@ void Args_open_log(Args *a, int rank, int size) {
   FILE *fp = fopen(dest.file.c_str(), "w");
   if (fp == nullptr) MRQ_fatal("ERROR: Cannot open log file: %s\n", dest.file.c_str());
   MOVRA_ERR = fp;
-  a->log_path = strdup(dest.file.c_str());
+  a->log_path = movra::allocated(strdup(dest.file.c_str()));
   if (dest.kind == LogKind::kNull) a->verbose = -1;
 }
 
@@ -217,8 +218,8 @@ void check_dryrun_time(const Args *a) {
 }
 
 MRQ_DoubleArray *double_list(std::initializer_list<double> values) {
-  MRQ_DoubleArray *list = MRQ_DoubleArray_new();
-  for (double v : values) MRQ_DoubleArray_add(list, v);
+  MRQ_DoubleArray *list = movra::allocated(MRQ_DoubleArray_new());
+  for (double v : values) movra::allocated(MRQ_DoubleArray_add(list, v));
   return list;
 }
 

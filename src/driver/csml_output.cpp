@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "core/out_of_memory.h"
 #include "data/data.h"
 #include "driver/result_files.h"
 #include "network/csml_writer.h"
@@ -56,10 +57,16 @@ MRQ_Network *network_of_kept_coefficients(double **B, const MRQ_IntArray *ylist,
 
 void movral1_output_CSML(double **B, MRQ_IntArray *ylist, MRQ_IntArray *xlist, const char *path,
                          MRQ_Data *D) {
+  movra::set_run_step("building the network");
   MRQ_Network *net = network_of_kept_coefficients(B, ylist, xlist, D);
   MRQ_Network_layout_circle(net);
+  movra::set_run_step("writing the network file");
   FILE *fp = fopen(path, "w");
-  if (!fp) MRQ_fatal("ERROR: Cannot open file: %s\n", path);
+  if (!fp) {
+    movra::end_if_out_of_memory();
+    MRQ_fatal("ERROR: Cannot open file: %s\n", path);
+  }
+  const movra::FileInProgress writing(path);
   MRQ_CSML_write_fp(fp, net, nullptr);
   const bool failed = ferror(fp) != 0;
   if (fclose(fp) != 0 || failed) MRQ_fatal("ERROR: Cannot write file: %s\n", path);

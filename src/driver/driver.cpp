@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/memory_limit.h"
 #include "core/numeric_arrays.h"
+#include "core/out_of_memory.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "data/data.h"
@@ -196,17 +197,19 @@ MRQ_Data *read_file(const char *label, const char *path, const char *type, MRQ_K
 void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ_IntArray **y,
                       MRQ_IntArray **z) {
   if (!a->input_file) MRQ_fatal("ERROR: Input file not specified.\n");
+  movra::set_run_step("reading the input file");
   movra::log_line("Reading the input file: %s\n", a->input_file);
   *D = read_file("input file", a->input_file, a->input_type, a->input_args);
 
+  movra::set_run_step("reading the gene lists");
   *x = read_gene_list(a, *D, a->x_file, a->x_col, "All genes are regarded as parent candidates.\n",
                       "Reading the parent candidate file: %s\n", "  %d genes deteced.\n", "index list");
   *y = read_gene_list(a, *D, a->y_file, a->y_col, "All genes are regarded as child candidates.\n",
                       "Reading the child candidate file: %s\n", "  %d genes detected.\n", "y_list");
 
+  movra::set_run_step("reading the modulator data");
   if (!a->Z_file) {
     *Z = MRQ_Data_clone(*D);  // before standardisation: the modulators keep their raw values
-    if (!*Z) MRQ_fatal("ERROR: Cannot allocate memory for the modulator data.\n");
   } else {
     movra::log_line("Reading the modulator data file: %s\n", a->Z_file);
     *Z = read_file("-z", a->Z_file, a->Z_type, a->Z_args);
@@ -217,11 +220,13 @@ void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ
           MRQ_Data_samples(*D), MRQ_Data_samples(*Z));
   }
 
+  movra::set_run_step("reading the gene lists");
   *z = read_gene_list(a, *Z, a->z_file, a->z_col, "All genes are regarded as modulators.\n",
                       "Reading the modulator list file: %s\n", "  %d genes detected.\n", "z_list");
   if (a->z_file) a->q = 1;
 
   const int n = MRQ_Data_samples(*D);
+  movra::set_run_step("reading the sample index files");
   if (a->cv_sample_file) {
     movra::log_line("Reading the sample index file for CV: %s\n", a->cv_sample_file);
     a->cv_samples = read_sample_index_file(a->cv_sample_file, n);
@@ -233,6 +238,7 @@ void read_input_files(Args *a, MRQ_Data **D, MRQ_Data **Z, MRQ_IntArray **x, MRQ
 }
 
 void movral1_prepare_root(Args *a, MRQ_Data *D, MRQ_Data *Z) {
+  movra::set_run_step("preparing the data");
   a->n = MRQ_Data_samples(D);
   a->pD = MRQ_Data_nodes(D);
   a->pZ = MRQ_Data_nodes(Z);
@@ -254,6 +260,7 @@ void movral1_prepare_slave(Args *a) {
 }
 
 void movral1_broadcast_data(Args *a, int rank) {
+  movra::set_run_step("broadcasting the input data");
   movra::log_line("Broadcasting the input data.\n");
   MPI_Bcast(&a->n, 1, MPI_INT, 0, MPI_COMM_WORLD);
   MPI_Bcast(&a->pD, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -292,10 +299,12 @@ void check_modulator_blocks(Args *a) {
 void movral1_dispatch(Args *a) {
   switch (movral1_method_kind(a)) {
     case MethodKind::kernel_weighted:
+      movra::set_run_step("running vkplasso");
       check_modulator_blocks(a);
       movral1_vkp_lasso(a);
       break;
     case MethodKind::plain:
+      movra::set_run_step("running semlasso");
       movral1_sem_lasso(a);
       break;
     case MethodKind::none:

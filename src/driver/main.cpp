@@ -1,9 +1,11 @@
+#include <malloc.h>
 #include <mpi.h>
 
 #include <cstdio>
 
 #include "core/log.h"
 #include "core/mpi_start.h"
+#include "core/out_of_memory.h"
 #include "core/timer.h"
 #include "driver/args.h"
 #include "driver/driver.h"
@@ -13,9 +15,15 @@ int main(int argc, char **argv) {
   MRQ_Timer *run_timer = MRQ_Timer_new();
   MRQ_Timer_start(run_timer);
   MRQ_init();
+  // Every thread allocates from the one main heap: a heap of its own would reserve
+  // 64 MiB of address space per thread, which no memory plan can count on. The
+  // computing threads allocate only their workspaces, so they do not contend.
+  mallopt(M_ARENA_MAX, 1);
 
   int size = 1, rank = 0;
   MRQ_MPI_start(&argc, &argv, &size, &rank);
+  movra::set_out_of_memory_handler();
+  movra::set_run_step("reading the options");
   Args *a = Args_parse(argc, argv);
   movra::log_line("Movra-L1  ver. %s\n", MOVRAL1_VERSION);
   movra::log_line("MPI size = %d,  MPI rank = %d\n", size, rank);

@@ -92,12 +92,14 @@ MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_
   const RegressionView v = movral1_regression_view(a);
   d.workspaces = threads * workspace_runs(method);
   d.workspace = Buffer_bytes(&v);
+  d.thread_stacks =
+      times(static_cast<uint64_t>(threads > 1 ? threads - 1 : 0), MRQ_openmp_thread_stack_bytes());
   if (method == MethodKind::plain && SemGram_pays(&v)) d.gram = static_cast<uint64_t>(SemGram_bytes(&v));
   return d;
 }
 
 MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available) {
-  const uint64_t without_gram = plus(plus(demand.data, demand.result_store),
+  const uint64_t without_gram = plus(plus(plus(demand.data, demand.result_store), demand.thread_stacks),
                                      times(demand.workspace, static_cast<uint64_t>(demand.workspaces)));
   if (demand.gram > gram_room(without_gram, available)) demand.gram = 0;
   return {demand, plus(without_gram, demand.gram), available};
@@ -120,7 +122,8 @@ void movral1_check_memory(const MemoryPlan &plan) {
   } items[] = {{"the final results", d.result_store},
                {"the shared Gram matrix", d.gram},
                {"the thread local working memory", times(d.workspace, static_cast<uint64_t>(d.workspaces))},
-               {"the input data", d.data}};
+               {"the input data", d.data},
+               {"the threads' stacks", d.thread_stacks}};
   const auto *largest = std::max_element(std::begin(items), std::end(items),
                                          [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
   MRQ_fatal(

@@ -26,16 +26,19 @@ uint64_t movral1_B_store_bytes(uint64_t py, uint64_t row_doubles);
 
 // What one process would allocate, in bytes.
 struct MemoryDemand {
-  uint64_t data;          // input values held (expression and modulator values)
-  uint64_t result_store;  // the B store (rank 0 only), 0 without one
-  uint64_t gram;          // the shared Gram matrix it would hold, 0 when none would pay
-  uint64_t workspace;     // one computing thread's workspace
-  int workspaces;         // computing threads times the method's balancer runs (0 on a rank
-                          // that only dispatches)
+  uint64_t data;               // input values held (expression and modulator values)
+  uint64_t result_store;       // the B store (rank 0 only), 0 without one
+  uint64_t gram;               // the shared Gram matrix it would hold, 0 when none would pay
+  uint64_t workspace;          // one computing thread's workspace
+  int workspaces;              // computing threads times the method's balancer runs (0 on a rank
+                               // that only dispatches)
+  uint64_t thread_stacks = 0;  // the stacks of the threads the OpenMP runtime starts beside the
+                               // main thread (0 on a rank that only dispatches)
 };
 
 // The demand of this process in a run of the method: computes says whether its
-// threads run regressions, holds_store whether it holds the B store.
+// threads run regressions, holds_store whether it holds the B store. The stacks
+// are sized as the OpenMP runtime of this process sizes them.
 MemoryDemand movral1_memory_demand(const Args *a, MethodKind method, bool holds_store, bool computes,
                                    int threads);
 

@@ -9,6 +9,7 @@
 #include "balancer/reduce.h"
 #include "balancer/task_space.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "data/data.h"
 #include "driver/args.h"
 
@@ -53,7 +54,11 @@ int get_be16(const unsigned char *p) {
 // opened or written.
 void write_matrix_file(const std::string &name, const double *row, int rows, int cols) {
   FILE *fp = fopen(name.c_str(), "w");
-  if (fp == nullptr) MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
+  if (fp == nullptr) {
+    movra::end_if_out_of_memory();
+    MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
+  }
+  const movra::FileInProgress writing(name.c_str());
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) fprintf(fp, c == 0 ? "%f" : "\t%f", row[r + static_cast<long>(c) * rows]);
     fputc('\n', fp);
@@ -113,7 +118,10 @@ void movral1_prepare_out_list(Args *a, MRQ_DLB *d) {
   std::string name = movral1_list_file_name(a, MRQ_DLB_get_MPI_rank(d));
   movra::log_line("Outputting to the list file: %s\n", name.c_str());
   a->list_fp = fopen(name.c_str(), "w");
-  if (a->list_fp == nullptr) MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
+  if (a->list_fp == nullptr) {
+    movra::end_if_out_of_memory();
+    MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
+  }
   MRQ_DLB_set_index_fp(d, a->list_fp);
 }
 
@@ -202,6 +210,7 @@ int read_binary_file(FILE *fp, int *a, int *b, int *c, int *d) {
 
 void movral1_output_B(double **B, MRQ_IntArray *ylist, int rows, int cols, const char *prefix,
                       MRQ_Data *names) {
+  movra::set_run_step("writing the coefficient files");
   std::set<std::string> used;
   for (size_t i = 0; i < ylist->size; ++i) {
     int g = ylist->data[i];

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/numeric_arrays.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "core/util.h"
 #include "driver/args.h"
@@ -204,6 +205,7 @@ int report_missing(const Args *a, Table &table) {
 }  // namespace
 
 void validate_results(Args *a) {
+  movra::set_run_step("validating the results");
   if (!a->final_samples) movral1_fatal_all("Unsupport conditions specified.\n");
   Table table(a);
   fprintf(MOVRA_ERR, "\n\n=== Validation Mode ===\n\n");

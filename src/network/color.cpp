@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/out_of_memory.h"
+
 namespace {
 
 int clamp_component(int v) { return std::clamp(v, 0, 255); }
@@ -14,7 +16,7 @@ int clamp_component(int v) { return std::clamp(v, 0, 255); }
 Color *Color_new() { return Color_new_RGB(0, 0, 0, 255); }
 
 Color *Color_new_RGB(int r, int g, int b, int a) {
-  Color *c = static_cast<Color *>(malloc(sizeof(Color)));
+  Color *c = movra::allocated(static_cast<Color *>(malloc(sizeof(Color))));
   Color_set_RGB(c, r, g, b, a);
   return c;
 }
@@ -23,7 +25,7 @@ void Color_delete(Color *c) { free(c); }
 
 Color *Color_clone(const Color *c) {
   if (!c) return nullptr;
-  Color *copy = static_cast<Color *>(malloc(sizeof(Color)));
+  Color *copy = movra::allocated(static_cast<Color *>(malloc(sizeof(Color))));
   *copy = *c;
   return copy;
 }

@@ -7,6 +7,7 @@
 #include "core/key_objects.h"
 #include "core/log.h"
 #include "core/object.h"
+#include "core/out_of_memory.h"
 #include "core/type_table.h"
 #include "network/csml_namespaces.h"
 #include "network/xml_text.h"
@@ -32,7 +33,7 @@ void copy_text(const std::string &text, char *buf) { memcpy(buf, text.c_str(), t
 }  // namespace
 
 CSMLObject *CSMLObject_new() {
-  CSMLObject *obj = static_cast<CSMLObject *>(calloc(1, sizeof(CSMLObject)));
+  CSMLObject *obj = movra::allocated(static_cast<CSMLObject *>(calloc(1, sizeof(CSMLObject))));
   obj->width = 100.0;
   obj->height = 30.0;
   obj->line_width = 1.0;
@@ -50,7 +51,7 @@ void CSMLObject_delete(CSMLObject *obj) {
 
 CSMLObject *CSMLObject_clone(const CSMLObject *obj) {
   if (!obj) return nullptr;
-  CSMLObject *copy = static_cast<CSMLObject *>(malloc(sizeof(CSMLObject)));
+  CSMLObject *copy = movra::allocated(static_cast<CSMLObject *>(malloc(sizeof(CSMLObject))));
   *copy = *obj;
   copy->properties = KeyObjects_clone(obj->properties);
   copy->fill_color = Color_clone(obj->fill_color);

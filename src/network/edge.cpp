@@ -3,12 +3,13 @@
 #include <cstdlib>
 
 #include "core/object.h"
+#include "core/out_of_memory.h"
 #include "core/type_table.h"
 #include "network/csml_object.h"
 #include "network/node.h"
 
 MRQ_Edge *MRQ_Edge_new(MRQ_Node *parent, MRQ_Node *child) {
-  MRQ_Edge *e = static_cast<MRQ_Edge *>(malloc(sizeof(MRQ_Edge)));
+  MRQ_Edge *e = movra::allocated(static_cast<MRQ_Edge *>(malloc(sizeof(MRQ_Edge))));
   e->parent = parent;
   e->child = child;
   e->obj = CSMLObject_new();
@@ -23,7 +24,7 @@ void MRQ_Edge_delete(MRQ_Edge *e) {
 }
 
 MRQ_Edge *MRQ_Edge_clone(const MRQ_Edge *e) {
-  MRQ_Edge *copy = static_cast<MRQ_Edge *>(malloc(sizeof(MRQ_Edge)));
+  MRQ_Edge *copy = movra::allocated(static_cast<MRQ_Edge *>(malloc(sizeof(MRQ_Edge))));
   copy->parent = e->parent;
   copy->child = e->child;
   copy->obj = CSMLObject_clone(e->obj);

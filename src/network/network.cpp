@@ -7,6 +7,7 @@
 
 #include "core/key_values.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "network/node_index_check.h"
 
@@ -26,8 +27,8 @@ bool holds(const MRQ_IntArray *list, int v) { return MRQ_IntArray_find(list, v) 
 
 // Adds e as the edge from node p to node c, which no edge joins yet.
 void append_edge(MRQ_Network *net, MRQ_Edge *e, int p, int c) {
-  MRQ_IntArray_add(parents_of(net, static_cast<size_t>(c)), p);
-  MRQ_Array_add(net->edges, e);
+  movra::allocated(MRQ_IntArray_add(parents_of(net, static_cast<size_t>(c)), p));
+  movra::allocated(MRQ_Array_add(net->edges, e));
 }
 
 // Adds e as the edge from node p to node c unless p already is a parent of c.
@@ -72,10 +73,10 @@ MRQ_KeyValues *properties_of(MRQ_Network *net) {
 }  // namespace
 
 MRQ_Network *MRQ_Network_new() {
-  MRQ_Network *net = static_cast<MRQ_Network *>(calloc(1, sizeof(MRQ_Network)));
-  net->nodes = MRQ_Array_new();
-  net->edges = MRQ_Array_new();
-  net->parents = MRQ_Array_new();
+  MRQ_Network *net = movra::allocated(static_cast<MRQ_Network *>(calloc(1, sizeof(MRQ_Network))));
+  net->nodes = movra::allocated(MRQ_Array_new());
+  net->edges = movra::allocated(MRQ_Array_new());
+  net->parents = movra::allocated(MRQ_Array_new());
   return net;
 }
 
@@ -132,8 +133,8 @@ size_t MRQ_Network_num_nodes(const MRQ_Network *net) { return net->nodes->size; 
 size_t MRQ_Network_num_edges(const MRQ_Network *net) { return net->edges->size; }
 
 void MRQ_Network_add_node(MRQ_Network *net, MRQ_Node *node) {
-  MRQ_Array_add(net->nodes, node);
-  MRQ_Array_add(net->parents, MRQ_IntArray_new());
+  movra::allocated(MRQ_Array_add(net->nodes, node));
+  movra::allocated(MRQ_Array_add(net->parents, movra::allocated(MRQ_IntArray_new())));
 }
 
 MRQ_Node *MRQ_Network_get_node(const MRQ_Network *net, int i) {

@@ -4,6 +4,7 @@
 
 #include "core/key_objects.h"
 #include "core/key_values.h"
+#include "core/out_of_memory.h"
 #include "core/strings.h"
 #include "network/csml_object.h"
 
@@ -17,7 +18,7 @@ void replace_string(char **slot, const char *s) {
 }  // namespace
 
 MRQ_Node *MRQ_Node_new(const char *name, const char *alias) {
-  MRQ_Node *node = static_cast<MRQ_Node *>(malloc(sizeof(MRQ_Node)));
+  MRQ_Node *node = movra::allocated(static_cast<MRQ_Node *>(malloc(sizeof(MRQ_Node))));
   node->name = MRQ_Str_copy(name);
   node->alias = MRQ_Str_copy(alias);
   node->obj = CSMLObject_new();
@@ -37,7 +38,7 @@ void MRQ_Node_delete(MRQ_Node *node) {
 }
 
 MRQ_Node *MRQ_Node_clone(const MRQ_Node *node) {
-  MRQ_Node *copy = static_cast<MRQ_Node *>(malloc(sizeof(MRQ_Node)));
+  MRQ_Node *copy = movra::allocated(static_cast<MRQ_Node *>(malloc(sizeof(MRQ_Node))));
   copy->name = MRQ_Str_copy(node->name);
   copy->alias = MRQ_Str_copy(node->alias);
   copy->obj = CSMLObject_clone(node->obj);

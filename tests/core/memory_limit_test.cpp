@@ -135,3 +135,40 @@ TEST(MemoryAvailable, HonoursTheAddressSpaceLimitBesideWhatIsMapped) {
 }
 
 }  // namespace
+
+TEST(OpenMPStackSize, ReadAsTheOpenMPRuntimeReadsIt) {
+  const struct {
+    const char *text;
+    uint64_t bytes;
+  } cases[] = {
+      {"512", 512u << 10},  // kilobytes without a unit
+      {"4M", 4u << 20},    {" 2 g ", 2ull << 30},
+      {"16b", 16},         {"64K", 64u << 10},
+      {"3m", 3u << 20},    {"", 0},
+      {"  ", 0},           {"abc", 0},
+      {"4MB", 0},          {"-1", 0},
+      {"1.5M", 0},         {"99999999999999999999", 0},
+      {"17179869184G", 0},  // beyond 64 bits
+  };
+  for (const auto &c : cases) EXPECT_EQ(MRQ_openmp_stack_size(c.text), c.bytes) << '"' << c.text << '"';
+}
+
+TEST(OpenMPStackSize, EnvironmentBeforeTheThreadDefault) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  unsetenv("OMP_STACKSIZE");
+  unsetenv("GOMP_STACKSIZE");
+  struct rlimit stack;
+  getrlimit(RLIMIT_STACK, &stack);
+  // The C library sizes new threads' stacks by RLIMIT_STACK when it is finite.
+  if (stack.rlim_cur != RLIM_INFINITY) {
+    EXPECT_EQ(MRQ_openmp_thread_stack_bytes(), stack.rlim_cur + page);
+  }
+  setenv("GOMP_STACKSIZE", "3M", 1);
+  EXPECT_EQ(MRQ_openmp_thread_stack_bytes(), (3u << 20) + page);
+  setenv("OMP_STACKSIZE", "5000", 1);
+  EXPECT_EQ(MRQ_openmp_thread_stack_bytes(), 5000u * 1024 + page);
+  setenv("OMP_STACKSIZE", "junk", 1);  // not a size: the next variable holds
+  EXPECT_EQ(MRQ_openmp_thread_stack_bytes(), (3u << 20) + page);
+  unsetenv("OMP_STACKSIZE");
+  unsetenv("GOMP_STACKSIZE");
+}

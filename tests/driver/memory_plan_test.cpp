@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -99,17 +101,22 @@ TEST(MemoryPlan, MethodByName) {
   }
 }
 
-// What a process holds: all data on every rank; the B store on the one that holds it;
-// workspaces (one per thread and balancer run) and the Gram matrix only where
-// regressions run. A run of 4 samples, 5 expression and 2 modulator genes, parents
-// 0-4 and targets 0-2, with the sizes worked out from the arrays each part holds.
-TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
+// A run of 4 samples, 5 expression and 2 modulator genes, parents 0-4 and targets 0-2.
+Args *small_run() {
   Args *a = Args_new();
   a->n = 4;
   a->pD = 5;
   a->pZ = 2;
   a->x_list = first_genes(5);
   a->y_list = first_genes(3);
+  return a;
+}
+
+// What a process holds: all data on every rank; the B store on the one that holds it;
+// workspaces (one per thread and balancer run) and the Gram matrix only where
+// regressions run. The sizes of a small run worked out from the arrays each part holds.
+TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
+  Args *a = small_run();
   a->B_prefix = strdup("coef");
 
   MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 6);
@@ -130,6 +137,27 @@ TEST(MemoryPlan, DemandOfASmallRunFromItsArrays) {
   MRQ_IntArray_delete(a->y_list);
   a->y_list = first_genes(1);  // 1 target x 4 samples < 5 parents: the matrix does not pay
   EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 6).gram, 0u);
+}
+
+// The threads the OpenMP runtime starts beside the main thread each map a stack of
+// the size the environment asks for; a plan whose stacks do not fit names them.
+TEST(MemoryPlan, CountsTheStacksOfTheStartedThreads) {
+  Args *a = small_run();
+  setenv("OMP_STACKSIZE", "64M", 1);
+  const uint64_t stack = (64 * MiB) + static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 8).thread_stacks, 7 * stack);
+  EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, true, 1).thread_stacks, 0u);
+  // A rank that only dispatches starts no threads.
+  EXPECT_EQ(movral1_memory_demand(a, MethodKind::plain, true, false, 8).thread_stacks, 0u);
+  const MemoryDemand d = movral1_memory_demand(a, MethodKind::plain, true, true, 8);
+  MemoryDemand without_stacks = d;
+  without_stacks.thread_stacks = 0;
+  EXPECT_EQ(movral1_plan_memory(d, 4000 * MiB).total,
+            movral1_plan_memory(without_stacks, 4000 * MiB).total + 7 * stack);
+  const MemoryPlan plan = movral1_plan_memory(d, 400 * MiB);
+  unsetenv("OMP_STACKSIZE");
+  EXPECT_EXIT(movral1_check_memory(plan), testing::ExitedWithCode(1),
+              testing::HasSubstr("\n  The largest part is the threads' stacks: 448 MiB.\n"));
 }
 
 // Bytes the heap holds (the main arena's chunks and the blocks it maps).

@@ -11,12 +11,14 @@ launcher (MPIRUN, MPIRUN_FLAGS).
 """
 import os
 import re
+import signal
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 import numpy as np
 
-from harness import EXAMPLE, check, launch, table_main, tmpfs
+from harness import EXAMPLE, Failure, check, launch, table_main, tmpfs
 
 MiB = 1 << 20
 
@@ -339,6 +341,90 @@ def backing_directory(room, how, runs=1):
 BACKING_ROOM = {"1MiB": lambda gram: gram + MiB, "3pct": lambda gram: gram * 103 // 100,
                 "6pct": lambda gram: gram * 106 // 100}
 
+def thread_stacks(work):
+    """Eight threads of 64 MiB stacks (OMP_STACKSIZE) under a limit of 300 MB: the plan counts
+    the seven stacks that the OpenMP runtime would map and refuses the run up front, where
+    the runtime would fail to start its threads."""
+    os.environ["OMP_STACKSIZE"] = "64M"
+    limit = 300 * 1000 * 1000
+    code, log, _ = run(["-m", "semlasso", "-B", "c", EXAMPLE], work, limit, threads=8)
+    expect_memory_error(code, log, limit, "the threads' stacks: 448 MiB.\n")
+
+
+def limited(args, cwd, limit, np_, threads, timeout=60):
+    """movral1 under an address-space limit of `limit` bytes on each process: exit status
+    and standard error; "hang" when it has not ended in `timeout` seconds (then the whole
+    process group is killed, the launcher's processes included)."""
+    p = subprocess.Popen(launch(args, np_, wrap=["prlimit", f"--as={limit}"]), cwd=cwd,
+                         env=dict(os.environ, OMP_NUM_THREADS=str(threads)), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace",
+                         start_new_session=True)
+    try:
+        _, log = p.communicate(timeout=timeout)
+        return p.returncode, log
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        return "hang", ""
+
+
+OUR_ERROR = re.compile(r"^(FATAL )?ERROR: ", re.M)
+SIGNALLED = re.compile(r"received signal|exited on signal|Segmentation fault|Aborted|core dumped", re.I)
+# The ladder: every MB from 16 to 30, then coarser up to 200 MB.
+LADDER_MB = list(range(16, 31)) + [35, 40, 50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200]
+
+
+def complete_files(folder, genes):
+    """What a run left is whole: each coefficient file one row of `genes` values, the
+    network file (when there is one) a whole XML document. The number of coefficient files."""
+    names = [f for f in os.listdir(folder) if f.startswith("c.")]
+    for name in names:
+        with open(os.path.join(folder, name)) as f:
+            text = f.read()
+        check(text.endswith("\n") and text.count("\n") == 1, f"{name} is not one whole row")
+        check(len([float(v) for v in text.split("\t")]) == genes, f"{name} lacks values")
+    if os.path.exists(os.path.join(folder, "n.csml")):
+        try:
+            ET.parse(os.path.join(folder, "n.csml"))
+        except ET.ParseError as e:
+            raise Failure(f"the network file is cut short: {e}")
+    return len(names)
+
+
+def address_space_ladder(np_, threads):
+    """semlasso with -B and --out-CSML on the example under address-space limits from 16 to
+    200 MB on each process. A dry run on a tiny data set goes first: where even that fails,
+    Open MPI's own start failed and the limit is skipped. Every other run ends with exit 0
+    and all its files, or with an ERROR line of ours and exit 1, whole files only; never a
+    signal, never a hang."""
+    def case(work):
+        with open(os.path.join(work, "tiny.edf"), "w") as out:
+            out.write("$Version\t1.0\n")
+            for g in range(4):
+                out.write(f"G{g}\t" + "\t".join(f"{(g * 7 + s * 3) % 5 + 0.5}" for s in range(5)) + "\n")
+        outcomes = {0: 0, 1: 0}
+        for mb in LADDER_MB:
+            folder = os.path.join(work, str(mb))
+            os.mkdir(folder)
+            limit = mb * 1000 * 1000
+            code, _ = limited(["-m", "semlasso", "--dryrun", "../tiny.edf"], folder, limit, np_, threads, 30)
+            if code != 0:
+                continue
+            code, log = limited(["-m", "semlasso", "-B", "c", "--out-CSML", "n.csml", EXAMPLE], folder, limit,
+                                np_, threads)
+            where = f"{mb} MB, {threads} threads: exit {code}\n{log[-2000:]}"
+            check(code in (0, 1) and not SIGNALLED.search(log), where)
+            files = complete_files(folder, 200)
+            if code == 0:
+                check(files == 200 and os.path.exists(os.path.join(folder, "n.csml")), f"files missing; {where}")
+            else:
+                check(OUR_ERROR.search(log) is not None, f"exit 1 without a line of ours; {where}")
+            outcomes[code] += 1
+        # The ladder reaches both ends: runs that the limit stops and runs that it lets finish.
+        check(outcomes[0] > 0 and outcomes[1] > 0, f"outcomes {outcomes}")
+    return case
+
+
 CASES = {
     "root_store_over_limit": root_store(0),
     "root_store_over_limit_np3": root_store(3),
@@ -351,6 +437,11 @@ CASES = {
     **{f"backing_directory_{size}_{how}_np3": backing_directory(room, how)
        for size, room in BACKING_ROOM.items() for how in ("env", "file")},
     "backing_directory_two_runs_at_once_np3": backing_directory(BACKING_ROOM["6pct"], "env", runs=2),
+    "thread_stacks_over_limit": thread_stacks,
+    "address_space_ladder_t1": address_space_ladder(0, 1),
+    "address_space_ladder_t8": address_space_ladder(0, 8),
+    "address_space_ladder_np3_t1": address_space_ladder(3, 1),
+    "address_space_ladder_np3_t8": address_space_ladder(3, 8),
 }
 
 
