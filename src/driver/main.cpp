@@ -9,6 +9,8 @@
 #include "core/timer.h"
 #include "driver/args.h"
 #include "driver/driver.h"
+#include "driver/memory_plan.h"
+#include "driver/node_gram.h"
 #include "driver/validation.h"
 
 int main(int argc, char **argv) {
@@ -28,6 +30,8 @@ int main(int argc, char **argv) {
   movra::log_line("Movra-L1  ver. %s\n", MOVRAL1_VERSION);
   movra::log_line("MPI size = %d,  MPI rank = %d\n", size, rank);
   check_args(a);
+  // With three processes or more, "semlasso" may share the Gram matrix on a node.
+  if (size > 2 && movral1_method_kind(a) == MethodKind::plain) movral1_window_directory();
 
   if (rank == 0) {
     read_input_files(a, &a->D, &a->Z, &a->x_list, &a->y_list, &a->z_list);

@@ -68,7 +68,7 @@ void fill_together(const RegressionView *v, SemGram *s, MPI_Comm comm, int threa
 // Open MPI's directory for the backing files of shared windows: osc_sm_backing_directory
 // wherever it is set (environment, MCA parameter files, mpirun's command line), read
 // through the MPI tool interface; Open MPI's default where the interface lacks it.
-std::string window_directory() {
+std::string read_window_directory() {
   std::string dir = "/dev/shm";
   int provided = 0;
   if (MPI_T_init_thread(MPI_THREAD_SINGLE, &provided) != MPI_SUCCESS) return dir;
@@ -152,7 +152,7 @@ int64_t map_node_segment(const RegressionView *v, MPI_Comm comm, NodeGram *g, in
   const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(SemGram_bytes(v)), 1);
   std::string path;
   void *map = nullptr;
-  int64_t mine = part == 0 ? create_segment(window_directory(), bytes, &path, &map) : kHeld;
+  int64_t mine = part == 0 ? create_segment(movral1_window_directory(), bytes, &path, &map) : kHeld;
   if (mine == kMemory) *available = available_now();
   const int64_t first = share_path(mine, &path, comm);
   if (first != kHeld) return first;
@@ -224,7 +224,7 @@ void log_finding(const Finding &f) {
   else if (f.outcome == kMemory)
     reason = "it needs " + mib_up(f.needs) + " MiB, " + mib_down(f.available) + " MiB available";
   else if (f.outcome == kNoRoom)
-    reason = "no room in " + window_directory();
+    reason = "no room in " + movral1_window_directory();
   else
     return;
   movra::log_line("Gram matrix of all genes not held (%s): each path computes its rows.\n", reason.c_str());
@@ -242,6 +242,11 @@ void report_to_root(const Finding &f, MPI_Comm node) {
 }
 
 }  // namespace
+
+const std::string &movral1_window_directory() {
+  static const std::string dir = read_window_directory();
+  return dir;
+}
 
 NodeGram movral1_node_gram_new(const Args *a, const MemoryPlan &plan, bool computes, int threads) {
   NodeGram g{nullptr, nullptr, 0};

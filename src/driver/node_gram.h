@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct Args;
 struct MemoryPlan;
@@ -27,6 +28,14 @@ struct NodeGram {
 // part in the splits and the report only); call on the main thread, outside the
 // balancer's threads.
 NodeGram movral1_node_gram_new(const Args *a, const MemoryPlan &plan, bool computes, int threads);
+
+// Open MPI's directory for the backing files of shared windows (osc_sm_backing_directory,
+// wherever it is set), read through the MPI tool interface at the first call and kept for
+// the process. That read registers the variables of every Open MPI component, which takes
+// memory (and about 0.2 s): a run that may share the matrix makes the first call right
+// after MPI has started, so that a process short of memory fails there, before any work,
+// as a dry run of the same job would. Local; call on the main thread.
+const std::string &movral1_window_directory();
 
 // Frees what movral1_node_gram_new made. Local; call after the balancer run.
 void movral1_node_gram_delete(NodeGram *g);
