@@ -17,6 +17,7 @@ import fcntl
 import functools
 import glob
 import os
+import re
 import subprocess
 import sys
 import time
@@ -77,10 +78,12 @@ def numbered(base, np):
 
 
 def expect_refused(stderr, line, np):
-    """Every rank ends with the line, and no task ran."""
-    lines = stderr.splitlines()
-    check(lines.count(line) == max(np, 1), f"{lines.count(line)} lines {line!r} for {max(np, 1)} ranks\n{stderr}")
-    check(not any(l.startswith("Task") for l in lines), f"a task ran before the refusal:\n{stderr}")
+    """Every rank ends with the line, and no task ran. Under mpirun the ranks' output is
+    interleaved where a rank writes a line in pieces, so a whole line may follow another
+    rank's piece: lines are found as text that ends in a newline."""
+    count = stderr.count(line + "\n")
+    check(count == max(np, 1), f"{count} lines {line!r} for {max(np, 1)} ranks\n{stderr}")
+    check("Task: " not in stderr, f"a task ran before the refusal:\n{stderr}")
 
 
 # ---------------------------------------------------------------- an earlier run's list files
@@ -129,7 +132,7 @@ def rerun_case(case, work):
     run(fresh, args + single + ["--out-list", "list", SMALL], np)
     stderr = run(work, args + single + ["--out-list", "out/list", SMALL], np)
 
-    warnings = [l for l in stderr.splitlines() if l.startswith("WARNING")]
+    warnings = re.findall(r"WARNING: [^\n]*", stderr)
     check(warnings == ([case.warning] if case.warning else []), f"warnings {warnings}")
     after = snapshot(work)
     for name in case.bystanders:
