@@ -16,7 +16,6 @@
 #include "core/numeric_arrays.h"
 #include "core/out_of_memory.h"
 #include "core/timer.h"
-#include "core/util.h"
 #include "data/data.h"
 #include "data/edf.h"
 #include "data/matrix_reader.h"
@@ -108,10 +107,9 @@ double *new_values(int64_t count, const char *what) {
   return values;
 }
 
+// One write, so that under mpirun another rank's line cannot land inside it.
 void print_mib(const char *label, uint64_t bytes) {
-  fputs(label, MOVRA_ERR);
-  MRQ_Util_print_size_t_comma(MOVRA_ERR, bytes >> 20);
-  fputs(" [MiB].\n", MOVRA_ERR);
+  fprintf(MOVRA_ERR, "%s%s [MiB].\n", label, movral1_mib_down(bytes).c_str());
   fflush(MOVRA_ERR);
 }
 

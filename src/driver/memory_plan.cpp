@@ -109,10 +109,10 @@ uint64_t movral1_gram_room(const MemoryPlan &plan) {
   return gram_room(plan.total - plan.demand.gram, plan.available);
 }
 
-std::string movral1_mib_text(uint64_t mib) { return mib_text(mib); }
+std::string movral1_mib_up(uint64_t bytes) { return mib_text(bytes / MiB + (bytes % MiB != 0)); }
 
-// The need is rounded up to whole MiB and the available memory down, so that the
-// figures differ whenever the check fails.
+std::string movral1_mib_down(uint64_t bytes) { return mib_text(bytes / MiB); }
+
 void movral1_check_memory(const MemoryPlan &plan) {
   if (plan.total <= plan.available) return;
   const MemoryDemand &d = plan.demand;
@@ -128,8 +128,8 @@ void movral1_check_memory(const MemoryPlan &plan) {
                                          [](const auto &x, const auto &y) { return x.bytes < y.bytes; });
   MRQ_fatal(
       "ERROR: The run needs %s MiB, more than the %s MiB available.\n  The largest part is %s: %s MiB.\n",
-      mib_text(plan.total / MiB + (plan.total % MiB != 0)).c_str(), mib_text(plan.available / MiB).c_str(),
-      largest->what, mib_text(largest->bytes / MiB).c_str());
+      movral1_mib_up(plan.total).c_str(), movral1_mib_down(plan.available).c_str(), largest->what,
+      movral1_mib_down(largest->bytes).c_str());
 }
 
 bool movral1_rank_computes(const Args *a) {

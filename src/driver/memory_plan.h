@@ -56,8 +56,11 @@ MemoryPlan movral1_plan_memory(MemoryDemand demand, uint64_t available);
 // than the other items leave of it.
 uint64_t movral1_gram_room(const MemoryPlan &plan);
 
-// A count of MiB with thousands separators, as the memory lines print it.
-std::string movral1_mib_text(uint64_t mib);
+// A byte count in whole MiB with thousands separators, as the memory lines print it:
+// a need rounded up and what is available rounded down, so that the two figures differ
+// whenever the need is larger.
+std::string movral1_mib_up(uint64_t bytes);
+std::string movral1_mib_down(uint64_t bytes);
 
 // A plan above the available memory ends the process with
 // "ERROR: The run needs %s MiB, more than the %s MiB available." and a line

@@ -203,26 +203,20 @@ Finding hold_gram(const RegressionView *v, const MemoryPlan &plan, MPI_Comm comm
   return f;
 }
 
-std::string mib_down(int64_t bytes) { return movral1_mib_text(static_cast<uint64_t>(bytes) >> 20); }
-
-std::string mib_up(int64_t bytes) {
-  const uint64_t b = static_cast<uint64_t>(bytes);
-  return movral1_mib_text((b >> 20) + ((b & ((1u << 20) - 1)) != 0));
-}
-
 // Rank 0's line on what the computing processes of its node found; none when it has no
 // such process (a dry run).
 void log_finding(const Finding &f) {
   if (f.outcome == kHeld) {
     movra::log_line("Gram matrix of all genes: %s [MiB] (one copy for %d processes on this node).\n",
-                    mib_down(f.needs).c_str(), static_cast<int>(f.processes));
+                    movral1_mib_down(static_cast<uint64_t>(f.needs)).c_str(), static_cast<int>(f.processes));
     return;
   }
   std::string reason;
   if (f.outcome == kFewTargets)
     reason = "few targets";
   else if (f.outcome == kMemory)
-    reason = "it needs " + mib_up(f.needs) + " MiB, " + mib_down(f.available) + " MiB available";
+    reason = "it needs " + movral1_mib_up(static_cast<uint64_t>(f.needs)) + " MiB, " +
+             movral1_mib_down(static_cast<uint64_t>(f.available)) + " MiB available";
   else if (f.outcome == kNoRoom)
     reason = "no room in " + movral1_window_directory();
   else
