@@ -61,11 +61,7 @@ void movral1_output_CSML(double **B, MRQ_IntArray *ylist, MRQ_IntArray *xlist, c
   MRQ_Network *net = network_of_kept_coefficients(B, ylist, xlist, D);
   MRQ_Network_layout_circle(net);
   movra::set_run_step("writing the network file");
-  FILE *fp = fopen(path, "w");
-  if (!fp) {
-    movra::end_if_out_of_memory();
-    MRQ_fatal("ERROR: Cannot open file: %s\n", path);
-  }
+  FILE *fp = movral1_open_for_writing(path);
   const movra::FileInProgress writing(path);
   MRQ_CSML_write_fp(fp, net, nullptr);
   const bool failed = ferror(fp) != 0;

@@ -53,11 +53,7 @@ int get_be16(const unsigned char *p) {
 // Writes one coefficient-matrix file; ends the process when it cannot be
 // opened or written.
 void write_matrix_file(const std::string &name, const double *row, int rows, int cols) {
-  FILE *fp = fopen(name.c_str(), "w");
-  if (fp == nullptr) {
-    movra::end_if_out_of_memory();
-    MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
-  }
+  FILE *fp = movral1_open_for_writing(name.c_str());
   const movra::FileInProgress writing(name.c_str());
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) fprintf(fp, c == 0 ? "%f" : "\t%f", row[r + static_cast<long>(c) * rows]);
@@ -110,6 +106,15 @@ void movral1_check_list_options(Args *a, int mpi_size, bool kernel_weighted) {
                 f.count, f.what);
 }
 
+FILE *movral1_open_for_writing(const char *name) {
+  FILE *fp = fopen(name, "w");
+  if (fp == nullptr) {
+    movra::end_if_out_of_memory();
+    MRQ_fatal("ERROR: Cannot open file: %s\n", name);
+  }
+  return fp;
+}
+
 std::string movral1_list_file_name(const Args *a, int rank) {
   return a->list_suffix != 0 ? format_numbered(a->list_prefix, rank) : std::string(a->list_prefix);
 }
@@ -117,11 +122,7 @@ std::string movral1_list_file_name(const Args *a, int rank) {
 void movral1_prepare_out_list(Args *a, MRQ_DLB *d) {
   std::string name = movral1_list_file_name(a, MRQ_DLB_get_MPI_rank(d));
   movra::log_line("Outputting to the list file: %s\n", name.c_str());
-  a->list_fp = fopen(name.c_str(), "w");
-  if (a->list_fp == nullptr) {
-    movra::end_if_out_of_memory();
-    MRQ_fatal("ERROR: Cannot open file: %s\n", name.c_str());
-  }
+  a->list_fp = movral1_open_for_writing(name.c_str());
   MRQ_DLB_set_index_fp(d, a->list_fp);
 }
 

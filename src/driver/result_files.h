@@ -60,6 +60,11 @@ int movral1_result_bytes(int64_t doubles);
 // rank reaches the same verdict from the same settings.
 void movral1_check_list_options(Args *a, int mpi_size, bool kernel_weighted);
 
+// Opens the result file `name` for writing (truncating it); one that cannot be
+// opened ends the process: with the out-of-memory line when memory ran out, else
+// "ERROR: Cannot open file: %s". Local.
+FILE *movral1_open_for_writing(const char *name);
+
 // ---- List files ----------------------------------------------------------------
 
 // The list file name of process `rank`: "<prefix>.%06d", or the bare prefix
