@@ -356,7 +356,7 @@ def limited(args, cwd, limit, np_, threads, timeout=60):
     and standard error; "hang" when it has not ended in `timeout` seconds (then the whole
     process group is killed, the launcher's processes included)."""
     p = subprocess.Popen(launch(args, np_, wrap=["prlimit", f"--as={limit}"]), cwd=cwd,
-                         env=dict(os.environ, OMP_NUM_THREADS=str(threads)), stdin=subprocess.DEVNULL,
+                         env=run_env(threads), stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace",
                          start_new_session=True)
     try:
