@@ -8,6 +8,7 @@
 
 #include "core/checked_alloc.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "data/data_values.h"
 
 namespace {
@@ -63,7 +64,7 @@ MRQ_IntArray *count_ids(const MRQ_Data *d, const MRQ_IntArray *ids, const char *
       MRQ_fatal("ERROR: %s(): %s ID contains %d at the %zu-th value column.\n", where, kind, t, s + 1);
     largest = std::max(largest, t);
   }
-  MRQ_IntArray *counts = MRQ_IntArray_new();
+  MRQ_IntArray *counts = movra::allocated(MRQ_IntArray_new());
   if (largest > 0) {
     const size_t entries = static_cast<size_t>(largest);
     counts->data = static_cast<int *>(movra::checked_alloc(entries, 1, sizeof(int), where));
